@@ -1,0 +1,54 @@
+// The millisecond clock (real or hand-moved), sleeping, and the date and time texts.
+#include "platform/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+bool manual = false;
+int manualNow = 0;
+
+std::chrono::steady_clock::time_point Origin() {
+    static const auto origin = std::chrono::steady_clock::now();
+    return origin;
+}
+
+std::string FormatNow(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, format, &local);
+    return std::string(text, length);
+}
+
+}  // namespace
+
+int Millisecs() {
+    if (manual) return manualNow;
+    const auto elapsed = std::chrono::steady_clock::now() - Origin();
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+}
+
+void SleepMillisecs(int ms) {
+    if (ms <= 0) return;
+    if (manual) {
+        manualNow += ms;
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void UseManualClock(int startMs) {
+    manual = true;
+    manualNow = startMs;
+}
+
+void AdvanceManualClock(int ms) { manualNow += ms; }
+void SetManualClock(int ms) { manualNow = ms; }
+void UseRealClock() { manual = false; }
+
+std::string CurrentDate() { return FormatNow("%d %b %Y"); }
+std::string CurrentTime() { return FormatNow("%H:%M:%S"); }

@@ -1,0 +1,24 @@
+// The millisecond clock, the wall-clock date and time texts, and sleeping.
+// Tests replace the clock with one they move by hand.
+#pragma once
+
+#include <string>
+
+// Milliseconds since an arbitrary origin (the manual clock's value while it is in use).
+int Millisecs();
+
+// Sleeps the calling thread for `ms` milliseconds (nothing when ms <= 0). With the manual
+// clock in use it advances the manual clock instead, so paced loops run instantly in tests.
+void SleepMillisecs(int ms);
+
+// Switches to a clock that only moves when the test says so, starting at `startMs`.
+void UseManualClock(int startMs);
+// Moves the manual clock by `ms`, or sets it.
+void AdvanceManualClock(int ms);
+void SetManualClock(int ms);
+// Back to the real clock.
+void UseRealClock();
+
+// Local date as "%d %b %Y" (e.g. "14 Dec 2006") and time as "%H:%M:%S" ("09:05:03").
+std::string CurrentDate();
+std::string CurrentTime();

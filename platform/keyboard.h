@@ -1,0 +1,24 @@
+// The polled keyboard. Key codes are the Windows virtual-key codes (8 Backspace, 13 Enter,
+// 37..40 arrows, 65..90 letters, 112..123 F1..F12, 160..165 left/right Shift, Control, Alt).
+// Each key has a hit count (raised by each press, not by auto-repeat) and a held flag.
+// A code outside the table is a key that is never hit nor held.
+#pragma once
+
+constexpr int kKeyCodeCount = 256;
+
+// Presses since this key was last asked; asking clears the count.
+int KeyHit(int code);
+
+// Whether the key is held down now.
+bool KeyDown(int code);
+
+// Forgets every pending hit and every held key.
+void FlushKeys();
+
+// Feeds the table: the event pump calls these, and so do tests that script key presses.
+void PressKey(int code);
+void ReleaseKey(int code);
+
+// The virtual-key code of an SDL scancode (the physical key, whatever the layout), or 0
+// for a key the game has no code for.
+int KeyCodeFromScancode(int scancode);

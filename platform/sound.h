@@ -1,0 +1,44 @@
+// Sound: WAV files from resources, each play on a channel of its own, fire and forget.
+// Without an audio device (tests, CI) everything still loads and plays silently, and the
+// plays can be recorded for tests to read.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSound {
+public:
+    TSound();
+    ~TSound();
+    TSound(TSound&&) noexcept;
+    TSound& operator=(TSound&&) noexcept;
+
+    bool IsEmpty() const;
+    const std::string& Name() const;  // registered name, e.g. "res/shot.wav"
+
+private:
+    friend TSound LoadSound(std::string_view);
+    friend void PlaySound(const TSound&);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Opens the audio device and the mixer; false (and silent play) when there is none.
+bool InitAudio();
+void ShutdownAudio();
+bool AudioIsOpen();
+
+// Loads a WAV from a resource location, without looping. Empty when the resource is
+// unknown or not a WAV the decoder accepts.
+TSound LoadSound(std::string_view location);
+
+// Starts the whole sound on a free channel (more channels are opened when all are busy, up
+// to a bound past which the play is dropped). Nothing for an empty sound.
+void PlaySound(const TSound& sound);
+
+// Test hooks: record the names of the sounds played (empty sounds are not recorded).
+void RecordPlayedSounds(bool on);
+const std::vector<std::string>& PlayedSounds();
+void ClearPlayedSounds();
