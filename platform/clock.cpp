@@ -50,5 +50,10 @@ void AdvanceManualClock(int ms) { manualNow += ms; }
 void SetManualClock(int ms) { manualNow = ms; }
 void UseRealClock() { manual = false; }
 
+unsigned WallClockSeed() {
+    const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
+}
+
 std::string CurrentDate() { return FormatNow("%d %b %Y"); }
 std::string CurrentTime() { return FormatNow("%H:%M:%S"); }

@@ -19,6 +19,9 @@ void SetManualClock(int ms);
 // Back to the real clock.
 void UseRealClock();
 
+// A seed for the random generator that differs from run to run (the wall clock in ms).
+unsigned WallClockSeed();
+
 // Local date as "%d %b %Y" (e.g. "14 Dec 2006") and time as "%H:%M:%S" ("09:05:03").
 std::string CurrentDate();
 std::string CurrentTime();

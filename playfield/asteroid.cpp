@@ -1,0 +1,162 @@
+// Asteroids: creation by size, drawing with spin, collisions with the ship, missiles and
+// saucers, and the break-up into fragments.
+#include "playfield/asteroid.h"
+
+#include "platform/canvas.h"
+#include "platform/random.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "playfield/spark.h"
+#include "playfield/ufo.h"
+#include "shell/globals.h"
+
+std::unique_ptr<TList<TAsteroid>> asteroidList;
+TImage largeImage, mediumImage, smallImage;
+TSound largeSound, mediumSound, smallSound;
+float speedBonus = 0;
+
+namespace {
+
+struct TSizeKind {
+    TImage* image;
+    TSound* sound;
+    const char* imageLocation;
+    const char* soundLocation;
+    float baseSpeed;  // pixels per update before the level's bonus
+};
+
+// Size 1 small, 2 medium, 3 large; anything else has no kind.
+const TSizeKind* KindOf(int size) {
+    static const TSizeKind kinds[3] = {
+        {&smallImage, &smallSound, "incbin::res/sm.png", "incbin::res/sm.wav", 0.9f},
+        {&mediumImage, &mediumSound, "incbin::res/med.png", "incbin::res/med.wav", 0.4f},
+        {&largeImage, &largeSound, "incbin::res/lg.png", "incbin::res/lg.wav", 0.1f},
+    };
+    if (size < 1 || size > 3) return nullptr;
+    return &kinds[size - 1];
+}
+
+}  // namespace
+
+void TAsteroid::Create(int x, int y, int size) {
+    if (!asteroidList) asteroidList = std::make_unique<TList<TAsteroid>>();
+    TAsteroid& asteroid = asteroidList->Append(std::make_unique<TAsteroid>());
+    float speed = 0;
+    if (const TSizeKind* kind = KindOf(size)) {
+        speed = kind->baseSpeed + 0.1f * speedBonus;
+        if (kind->image->IsEmpty()) {
+            *kind->image = LoadImage(kind->imageLocation);
+            kind->image->MidHandle();
+            *kind->sound = LoadSound(kind->soundLocation);
+        }
+    }
+    asteroid.x = static_cast<float>(x);
+    asteroid.y = static_cast<float>(y);
+    asteroid.rotation = static_cast<float>(Rand(1, 360));
+    asteroid.spin = asteroid.rotation;
+    asteroid.size = size;
+    asteroid.dx = static_cast<float>(speed * CosDeg(asteroid.rotation));
+    asteroid.dy = static_cast<float>(speed * SinDeg(asteroid.rotation));
+}
+
+void TAsteroid::Draw() {
+    static const TImage none;
+    const TSizeKind* kind = KindOf(size);
+    const TImage& image = kind != nullptr ? *kind->image : none;
+    SetBlend(TBlend::Masked);
+    SetAlpha(1);
+    SetColor(255, 255, 255);
+    spin += 0.5f;
+    SetRotation(spin);
+    DrawImage(image, x, y);
+    // The rotation stays at the spin: the collision tests that follow use it.
+    SetScale(1, 1);
+}
+
+void TAsteroid::Update() {
+    Draw();
+    Collide();
+    x += dx;
+    y += dy;
+    WrapPosition(*this);
+}
+
+void TAsteroid::Destroy() {
+    if (asteroidList) asteroidList->Remove(*this);
+}
+
+void TAsteroid::Collide() {
+    const TSizeKind* kind = KindOf(size);
+    if (kind == nullptr) return;  // an asteroid of no size has no picture to touch
+    const TImage& self = *kind->image;
+
+    if (shipList) {
+        shipList->ForEach([&](TShip& ship) {
+            if (Overlap(shipImage, ship, self, *this) && shieldOn == 0) {
+                TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
+                ship.Destroy();
+            }
+            if (shieldOn == 1 && Overlap(shieldImage, ship, self, *this)) Split();
+        });
+    }
+    if (missileList) {
+        missileList->ForEach([&](TMissile& missile) {
+            if (missile.owner == OWNER_PLAYER && Overlap(missileImage, missile, self, *this)) {
+                Split();
+                missile.Destroy();
+            }
+            if (missile.owner == OWNER_UFO && Overlap(ufoMissileImage, missile, self, *this)) {
+                Split();
+                missile.Destroy();
+            }
+        });
+    }
+    if (ufoList) {
+        ufoList->ForEach([&](TUfo& ufo) {
+            if (Overlap(ufoImage, ufo, self, *this)) {
+                Split();
+                ufo.Destroy();
+            }
+        });
+    }
+}
+
+void TAsteroid::Split() {
+    const int atX = Trunc(x);
+    const int atY = Trunc(y);
+    switch (size) {
+        case 3:
+            PlaySound(largeSound);
+            Create(atX, atY, 2);
+            Create(atX, atY, 2);
+            break;
+        case 2:
+            PlaySound(mediumSound);
+            Create(atX, atY, 1);
+            Create(atX, atY, 1);
+            break;
+        case 1:
+            PlaySound(smallSound);
+            score += kSmallAsteroidPoints;
+            break;
+        default:
+            break;
+    }
+    TSpark::Burst(atX, atY);
+    Destroy();
+}
+
+void TAsteroid::UpdateAll() {
+    if (asteroidList) asteroidList->ForEach([](TAsteroid& asteroid) { asteroid.Update(); });
+}
+
+void TAsteroid::DrawAll() {
+    if (asteroidList) asteroidList->ForEach([](TAsteroid& asteroid) { asteroid.Draw(); });
+}
+
+void TAsteroid::SetSpeedBonus(float bonus) { speedBonus = bonus; }
+
+void ResetAsteroids() {
+    asteroidList.reset();
+    speedBonus = 0;
+}

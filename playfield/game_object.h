@@ -1,0 +1,49 @@
+// TGameObject, the base of everything that moves on the play field, and the world rules
+// they share: the 800 × 600 area and its wrap-around, truncation toward zero, degrees.
+#pragma once
+
+#include <cmath>
+
+#include "platform/image.h"
+#include "platform/list.h"
+
+// The play area, in pixels.
+constexpr float kPlayWidth = 800.0f;
+constexpr float kPlayHeight = 600.0f;
+
+class TGameObject : public TListNode {
+public:
+    float x = 0;         // pixels, handle point
+    float y = 0;         // pixels, growing downward
+    float dx = 0;        // pixels per update
+    float dy = 0;        // pixels per update
+    float rotation = 0;  // degrees, 0 right, 90 down
+
+    // The common operations, in their fixed order. The type-wide ones do nothing here;
+    // each type declares its own.
+    static void Create() {}
+    static void UpdateAll() {}
+    virtual void Update() {}
+    virtual void Destroy() {}
+    virtual void Draw() {}
+};
+
+// A real passed where a whole number is needed is truncated toward zero.
+inline int Trunc(double value) { return static_cast<int>(value); }
+
+inline double CosDeg(double degrees) { return std::cos(degrees * (M_PI / 180.0)); }
+inline double SinDeg(double degrees) { return std::sin(degrees * (M_PI / 180.0)); }
+// The direction from the origin to (x, y) in degrees, -180 to 180.
+inline double Atan2Deg(double y, double x) { return std::atan2(y, x) * (180.0 / M_PI); }
+
+// Wrap-around for the ship and the asteroids: strict comparisons, the overshoot dropped.
+inline void WrapPosition(TGameObject& object) {
+    if (object.x > kPlayWidth) object.x = 0; else if (object.x < 0) object.x = kPlayWidth;
+    if (object.y > kPlayHeight) object.y = 0; else if (object.y < 0) object.y = kPlayHeight;
+}
+
+// The overlap test of two pictures at two objects' positions, truncated toward zero, under
+// whatever rotation and scale the last drawing left.
+inline bool Overlap(const TImage& a, const TGameObject& at, const TImage& b, const TGameObject& bt) {
+    return ImagesCollide(a, Trunc(at.x), Trunc(at.y), b, Trunc(bt.x), Trunc(bt.y));
+}

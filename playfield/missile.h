@@ -1,0 +1,33 @@
+// TMissile: a shot of the player's ship or of a saucer. It flies straight at 8 pixels per
+// update plus its shooter's velocity until it leaves the play area or hits something.
+#pragma once
+
+#include <memory>
+
+#include "platform/image.h"
+#include "platform/list.h"
+#include "playfield/game_object.h"
+
+constexpr int OWNER_PLAYER = 1;
+constexpr int OWNER_UFO = 2;
+constexpr float kMissileSpeed = 8.0f;  // pixels per update
+
+class TMissile : public TGameObject {
+public:
+    int owner = 0;  // OWNER_PLAYER or OWNER_UFO
+
+    static void UpdateAll();
+    void Update() override;
+    void Destroy() override;
+    void Draw() override;
+    static void Create(int x, int y, int angle, int dx, int dy, int owner);
+    static void DrawAll();
+    static void DestroyAll();
+};
+
+extern std::unique_ptr<TList<TMissile>> missileList;
+extern TImage missileImage;     // the player's, loaded by the first player missile
+extern TImage ufoMissileImage;  // the saucer's, loaded by the first saucer missile
+
+// Back to the start of the program: no list, pictures kept.
+void ResetMissiles();

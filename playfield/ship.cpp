@@ -1,0 +1,197 @@
+// The player's ship: controls, firing, the shield and its meter, inertia, collisions with
+// saucer missiles, and the ship's part of the heads-up display.
+#include "playfield/ship.h"
+
+#include <cmath>
+
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+#include "playfield/missile.h"
+#include "playfield/spark.h"
+#include "shell/globals.h"
+
+std::unique_ptr<TList<TShip>> shipList;
+TImage shipImage, shieldImage;
+TSound shotSound, explodeSound, thrustSound, shieldSound;
+int shieldOn = 0;
+float shieldCharge = 100;
+float shieldAngle = 0;
+
+void TShip::Create() {
+    if (!shipList) shipList = std::make_unique<TList<TShip>>();
+    TShip& ship = shipList->Append(std::make_unique<TShip>());
+    ship.x = kShipStartX;
+    ship.y = kShipStartY;
+    if (shipImage.IsEmpty()) {
+        shipImage = LoadImage("incbin::res/ship.png");
+        shieldImage = LoadImage("incbin::res/shield.png");
+        shotSound = LoadSound("incbin::res/shot.wav");
+        explodeSound = LoadSound("incbin::res/shipexplode.wav");
+        thrustSound = LoadSound("incbin::res/thrust.wav");
+        shieldSound = LoadSound("incbin::res/whoosh03.wav");
+        shipImage.MidHandle();
+        shieldImage.MidHandle();
+    }
+    ship.rotation = 0;
+    shieldAngle = 0;
+    shieldCharge = 100;
+    shieldOn = 0;
+}
+
+void TShip::Update() {
+    Draw();
+    Collide();
+
+    const bool forward = KeyDown(keyThrust);
+    const bool reverse = KeyDown(keyReverseThrust);
+    const bool left = KeyDown(keyRotateLeft);
+    const bool right = KeyDown(keyRotateRight);
+    const bool fire = KeyHit(keyFire) != 0;
+    shieldOn = KeyDown(keyShield) ? 1 : 0;
+
+    if (fire) {
+        TMissile::Create(Trunc(x), Trunc(y), Trunc(rotation), Trunc(dx), Trunc(dy), OWNER_PLAYER);
+        PlaySound(shotSound);
+    }
+
+    if (shieldOn == 1) {
+        PlaySound(shieldSound);
+        shieldCharge -= kShieldDrain;
+        if (shieldCharge <= 0) {  // overheat
+            TSpark::Burst(Trunc(x), Trunc(y));
+            Destroy();
+        }
+    } else {
+        shieldCharge += kShieldRecovery;
+        if (shieldCharge >= 100) shieldCharge = 100;
+    }
+
+    if (forward) {
+        dx += static_cast<float>(kShipThrust * CosDeg(rotation));
+        dy += static_cast<float>(kShipThrust * SinDeg(rotation));
+        PlaySound(thrustSound);
+    }
+    if (reverse) {
+        dx -= static_cast<float>(kShipThrust * CosDeg(rotation));
+        dy -= static_cast<float>(kShipThrust * SinDeg(rotation));
+        PlaySound(thrustSound);
+    }
+
+    // Drag, then the speed limit, both from the speed measured once.
+    const float speed = std::sqrt(dx * dx + dy * dy);
+    if (speed > 0) {
+        dx -= kShipDrag * dx / speed;
+        dy -= kShipDrag * dy / speed;
+    }
+    if (speed > kShipSpeedLimit) {
+        dx += (dx / speed) * (kShipSpeedLimit - speed);
+        dy += (dy / speed) * (kShipSpeedLimit - speed);
+    }
+
+    x += dx;
+    y += dy;
+
+    if (left) rotationSpeed -= kShipTurnAcceleration;
+    if (right) rotationSpeed += kShipTurnAcceleration;
+    if (rotationSpeed > kShipTurnLimit) rotationSpeed = kShipTurnLimit;
+    if (rotationSpeed < -kShipTurnLimit) rotationSpeed = -kShipTurnLimit;
+    rotation += rotationSpeed;
+    if (rotation > 360) rotation -= 360;
+    if (rotation < 0) rotation += 360;
+    if (rotationSpeed > kShipTurnDamping) rotationSpeed -= kShipTurnDamping;
+    if (rotationSpeed < -kShipTurnDamping) rotationSpeed += kShipTurnDamping;
+    if (rotationSpeed > -kShipTurnDamping && rotationSpeed < kShipTurnDamping) rotationSpeed = 0;
+
+    WrapPosition(*this);
+}
+
+void TShip::Destroy() {
+    if (!shipList || !InList()) return;
+    PlaySound(explodeSound);
+    shipList->Remove(*this);
+    shipsLeft -= 1;
+    gameState = STATE_SHIP_LOST;
+}
+
+void TShip::Draw() {
+    SetBlend(TBlend::Masked);
+    SetAlpha(1);
+    SetRotation(rotation);
+    DrawImage(shipImage, x, y);
+    if (shieldOn == 1) {
+        SetBlend(TBlend::Alpha);
+        SetAlpha(0.5f);
+        SetColor(255, 255, 255);
+        shieldAngle += kShieldSpin;
+        SetRotation(shieldAngle);
+        SetScale(kShieldDrawScale, kShieldDrawScale);
+        DrawImage(shieldImage, x, y);
+    }
+    DrawStatus();
+}
+
+TRgb ShieldMeterColor(float charge) {
+    if (charge > 75) return {0, 225, 0};
+    // A charge of exactly 35 counts as yellow: the meter has no colour of its own there.
+    if (charge >= 35) return {255, 255, 0};
+    return {225, 0, 0};
+}
+
+void TShip::DrawStatus() {
+    SetFont(&smallFont);
+    SetTransform(0, 1, 1);
+    SetBlend(TBlend::Masked);
+    SetAlpha(1);
+    SetColor(255, 255, 255);
+    DrawText("Overheat", 465, 10);
+    DrawText("Ships: ", 465, 40);
+
+    SetScale(0.6f, 0.6f);
+    SetAlpha(0.75f);
+    SetBlend(TBlend::Alpha);
+    for (int i = 1; i <= shipsLeft; ++i) DrawImage(shipImage, 540.0f + 30.0f * (i - 1), 50);
+
+    SetScale(1, 1);
+    SetBlend(TBlend::Light);
+    const TRgb meter = ShieldMeterColor(shieldCharge);
+    SetColor(meter.red, meter.green, meter.blue);
+    SetAlpha(0.5f);
+    DrawRect(575, 15, 2 * shieldCharge, 10);
+}
+
+void TShip::Collide() {
+    if (!missileList) return;
+    bool hit = false;
+    missileList->ForEach([&](TMissile& missile) {
+        if (hit || missile.owner != OWNER_UFO) return;
+        if (shieldOn == 0 && Overlap(ufoMissileImage, missile, shipImage, *this)) {
+            TSpark::Burst(Trunc(x), Trunc(y));
+            PlaySound(explodeSound);
+            missile.Destroy();
+            Destroy();
+            score += kSaucerMissilePoints;
+            hit = true;  // one ship, one loss: later missiles fly on
+            return;
+        }
+        if (shieldOn == 1 && Overlap(ufoMissileImage, missile, shieldImage, *this)) {
+            TSpark::Burst(Trunc(x), Trunc(y));
+            PlaySound(explodeSound);
+            missile.Destroy();
+        }
+    });
+}
+
+void TShip::UpdateAll() {
+    if (shipList) shipList->ForEach([](TShip& ship) { ship.Update(); });
+}
+
+void TShip::DrawAll() {
+    if (shipList) shipList->ForEach([](TShip& ship) { ship.Draw(); });
+}
+
+void ResetShip() {
+    shipList.reset();
+    shieldOn = 0;
+    shieldCharge = 100;
+    shieldAngle = 0;
+}

@@ -1,0 +1,199 @@
+// The flying saucer: entry, steering between waypoints, the turret and its aimed shots,
+// animation and engine sound on the millisecond clock, and its collisions.
+#include "playfield/ufo.h"
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/random.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "playfield/spark.h"
+#include "shell/globals.h"
+
+std::unique_ptr<TList<TUfo>> ufoList;
+TImage ufoImage;
+TImage turretImage;
+TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;
+int fireInterval = 1000;
+
+void TUfo::Create() {
+    auto made = std::make_unique<TUfo>();
+    TUfo& ufo = *made;
+    ufo.side = static_cast<float>(Rand(1, 2));
+    ufo.speed = kSaucerSpeed;
+    ufo.y = static_cast<float>(Rand(50, 550));
+    ufo.thrustSoundInterval = kSaucerThrustInterval;
+    ufo.frameDelay = kSaucerFrameDelay;
+    ufo.frame = 0;
+    if (ufo.side == 1) {
+        ufo.x = static_cast<float>(screenWidth) + kSaucerLeaveMargin;
+        ufo.rotation = 180;
+        ufo.turretAngle = 180;
+    } else {
+        ufo.x = -kSaucerLeaveMargin;
+        ufo.rotation = 0;
+        ufo.turretAngle = 0;
+    }
+    ufo.PickWaypoint();
+    ufo.createTime = static_cast<float>(Millisecs());
+    ufo.lastShot = Trunc(ufo.createTime - static_cast<float>(fireInterval));
+    ufo.lastThrustSound = Trunc(ufo.createTime - static_cast<float>(ufo.thrustSoundInterval));
+    ufo.lastFrameTime = Trunc(ufo.createTime);
+
+    if (!ufoList) ufoList = std::make_unique<TList<TUfo>>();
+    ufoList->Append(std::move(made));
+
+    if (ufoImage.IsEmpty()) {
+        ufoImage = LoadAnimImage("incbin::res/ufo.png", 32, 32, 0, 4);
+        turretImage = LoadImage("incbin::res/turret.png");
+        ufoShotSound = LoadSound("incbin::res/shot.wav");
+        ufoExplodeSound = LoadSound("incbin::res/shipexplode.wav");
+        ufoThrustSound = LoadSound("incbin::res/ufothrust.wav");
+        ufoImage.MidHandle();
+        turretImage.MidHandle();
+    }
+}
+
+void TUfo::Update() {
+    SetRotation(rotation);
+    Draw();
+    SetTransform(0, 1, 1);
+    Steer();
+    Collide();
+    AimAndFire();
+    PlayThrust();
+    x += dx;
+    y += dy;
+    Animate();
+    if (x > kPlayWidth + kSaucerLeaveMargin || x < -kSaucerLeaveMargin) Destroy();
+    if ((side == 1 && x < static_cast<float>(waypointX)) ||
+        (side != 1 && x > static_cast<float>(waypointX))) {
+        PickWaypoint();
+    }
+    dx = static_cast<float>(speed * CosDeg(rotation));
+    dy = static_cast<float>(speed * SinDeg(rotation));
+}
+
+void TUfo::Destroy() {
+    if (ufoList) ufoList->Remove(*this);
+}
+
+void TUfo::Draw() {
+    SetScale(1, 1);
+    SetColor(255, 255, 255);
+    SetBlend(TBlend::Masked);
+    SetAlpha(1);
+    SetRotation(rotation);
+    DrawImage(ufoImage, x, y, frame);
+    SetRotation(turretAngle);
+    DrawImage(turretImage, x, y);
+    SetTransform(0, 1, 1);
+}
+
+void TUfo::AimAndFire() {
+    const int now = Millisecs();
+    const int due = lastShot + fireInterval;
+    const int jitter = Rand(-ufoAimError, ufoAimError);
+    if (!shipList) return;
+    shipList->ForEach([&](TShip& ship) {
+        const int ex = Trunc(ship.x - x);
+        const int ey = Trunc(ship.y - y);
+        const int aim = Trunc(Atan2Deg(ey, ex)) + jitter;
+        // The turret only shows where the saucer looks; it creeps by 2 degrees a frame.
+        if (turretAngle < static_cast<float>(aim)) turretAngle += 2;
+        if (turretAngle > static_cast<float>(aim)) turretAngle -= 2;
+        if (rotation > 360) rotation -= 360;
+        if (rotation < 0) rotation += 360;
+        if (now > due) {
+            lastShot = now;
+            TMissile::Create(Trunc(x), Trunc(y), aim, Trunc(dx), Trunc(dy), OWNER_UFO);
+            PlaySound(ufoShotSound);
+        }
+    });
+}
+
+void TUfo::Animate() {
+    const int now = Millisecs();
+    if (now > Trunc(static_cast<float>(lastFrameTime) + frameDelay)) {
+        frame = (frame + 1) % 4;
+        lastFrameTime = now;
+    }
+}
+
+void TUfo::PlayThrust() {
+    const int now = Millisecs();
+    if (now > lastThrustSound + thrustSoundInterval) {
+        PlaySound(ufoThrustSound);
+        lastThrustSound = now;
+    }
+}
+
+void TUfo::Steer() {
+    const int ex = Trunc(static_cast<float>(waypointX) - x);
+    const int ey = Trunc(static_cast<float>(waypointY) - y);
+    desiredAngle = static_cast<float>(Atan2Deg(ey, ex));
+    float difference = desiredAngle - rotation;
+    if (difference > 180) difference -= 360;
+    if (difference < -180) difference += 360;
+    // One degree every update, also when on course: the saucer weaves about its path.
+    rotation += difference > 0 ? 1.0f : -1.0f;
+}
+
+void TUfo::PickWaypoint() {
+    if (side == 1) {
+        waypointX = Rand(-150, Trunc(x - 100));
+    } else {
+        waypointX = Rand(Trunc(x + 100), 850);
+    }
+    waypointY = Rand(100, 500);
+}
+
+void TUfo::SetFireInterval(int ms) { fireInterval = ms; }
+
+void TUfo::DrawAll() {
+    if (ufoList) ufoList->ForEach([](TUfo& ufo) { ufo.Draw(); });
+}
+
+void TUfo::DestroyAll() {
+    if (ufoList) ufoList->ForEach([](TUfo& ufo) { ufo.Destroy(); });
+}
+
+void TUfo::Collide() {
+    if (shipList) {
+        shipList->ForEach([&](TShip& ship) {
+            if (Overlap(shipImage, ship, ufoImage, *this) && shieldOn == 0) {
+                TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
+                ship.Destroy();
+                TSpark::Burst(Trunc(x), Trunc(y));
+                PlaySound(ufoExplodeSound);
+                Destroy();
+            }
+            if (shieldOn == 1 && Overlap(shieldImage, ship, ufoImage, *this)) {
+                TSpark::Burst(Trunc(x), Trunc(y));
+                PlaySound(ufoExplodeSound);
+                Destroy();
+            }
+        });
+    }
+    if (missileList) {
+        missileList->ForEach([&](TMissile& missile) {
+            if (missile.owner != OWNER_PLAYER) return;
+            if (Overlap(missileImage, missile, ufoImage, *this)) {
+                TSpark::Burst(Trunc(x), Trunc(y));
+                PlaySound(ufoExplodeSound);
+                missile.Destroy();
+                Destroy();
+                score += kSaucerPoints;
+            }
+        });
+    }
+}
+
+void TUfo::UpdateAll() {
+    if (ufoList) ufoList->ForEach([](TUfo& ufo) { ufo.Update(); });
+}
+
+void ResetUfos() {
+    ufoList.reset();
+    fireInterval = 1000;
+}

@@ -1,0 +1,24 @@
+// The game's state machine: the five frame handlers, levels, lives, extra ships, the
+// saucer's schedule and the end of a game.
+#pragma once
+
+void TitleFrame();
+void PlayingFrame();
+void PausedFrame();
+void GameMenuFrame();
+void ShipLostFrame();
+
+// A new game when newGamePending is 1, otherwise the next level; enters play.
+void StartLevel();
+// Fills the level with its budget of asteroids, none within 200 of the ship.
+void SpawnLevelAsteroids();
+// 15 asteroids of random sizes anywhere, behind the title menu.
+void SpawnTitleAsteroids();
+// Starts a saucer when the level's delay has run out.
+void CheckUfoSpawn();
+// Once per game: the score and name into the high-score table, and the table to disk.
+void SubmitHighScore();
+double Distance(int x1, int y1, int x2, int y2);
+
+// The saucers' time between shots at a level: 1000 − 100 × level ms, at least 200.
+int UfoFireInterval(int level);

@@ -1,0 +1,75 @@
+// Start-up in its fixed order, and the frame loop: one handler per frame, chosen by the
+// state at the start of the frame, then present and clear, until the game is quit.
+#include "shell/game.h"
+
+#include <cstdio>
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/random.h"
+#include "platform/resources.h"
+#include "platform/sound.h"
+#include "playfield/spark.h"
+#include "playfield/star_field.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/flow.h"
+#include "shell/frame.h"
+#include "shell/globals.h"
+
+bool StartUp(bool openWindow) {
+    RegisterEmbeddedResources();
+    InitAudio();
+
+    // The spark picture is loaded before the display exists, so it gets no image flags:
+    // its own alpha gives its shape.
+    sparkImage = LoadImage("incbin::res/spark.png");
+    sparkList = std::make_unique<TList<TSpark>>();
+
+    SetWindowTitle("Vorrakai");
+    nextExtraShipScore = extraShipStep;
+
+    LoadOptions();
+    if (openWindow) {
+        if (!OpenDisplay(screenWidth, screenHeight, screenMode != 0)) return false;
+    } else {
+        CreateCanvas(screenWidth, screenHeight);
+        ResetDrawState();
+    }
+    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
+    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
+    extraShipSound = LoadSound("incbin::res/extraship.wav");
+
+    // The stars come from the generator's fixed starting state, so they are the same on
+    // every run; everything random after the seed differs from run to run.
+    starField.Populate(64);
+    SeedRnd(WallClockSeed());
+
+    highScores = THighScoreTable::Load(highScoreFile);
+    SpawnTitleAsteroids();
+    return true;
+}
+
+void RunFrame() {
+    switch (gameState) {
+        case STATE_TITLE: TitleFrame(); break;
+        case STATE_SHIP_LOST: ShipLostFrame(); break;
+        case STATE_PLAYING: PlayingFrame(); break;
+        case STATE_PAUSED: PausedFrame(); break;
+        case STATE_GAME_MENU: GameMenuFrame(); break;
+        default: break;
+    }
+    PresentFrame();
+}
+
+int RunGame() {
+    if (!StartUp(true)) {
+        std::fprintf(stderr, "Vorrakai: cannot open an %dx%d display.\n", screenWidth, screenHeight);
+        return 1;
+    }
+    while (quitGame != 1) RunFrame();
+    CloseDisplay();
+    ShutdownAudio();
+    return 0;
+}

@@ -1,0 +1,342 @@
+// The rules of a game as the player meets them: levels, lives, extra ships, pending keys,
+// the menus, the name entry, the saucer's schedule.
+#include <cmath>
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "platform/random.h"
+#include "playfield/asteroid.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "playfield/spark.h"
+#include "playfield/ufo.h"
+#include "records/high_scores.h"
+#include "shell/flow.h"
+#include "shell/globals.h"
+#include "shell/screens.h"
+#include "tests/scenario.h"
+
+namespace {
+
+using FlowTest = GameScenario;
+
+int AsteroidCost(int size) { return size == 3 ? 5 : size == 2 ? 3 : 2; }
+
+// The ship blows up in the next playing frame: an overheated shield.
+void OverheatShipNextFrame() {
+    shieldCharge = 1;
+    PressKey(keyShield);
+}
+
+TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheShip) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        ResetGameGlobals();
+        SeedRnd(seed);
+        StartLevel();
+        EXPECT_EQ(shipsLeft, 3);
+        EXPECT_EQ(score, 0);
+        EXPECT_EQ(level, 1);
+        EXPECT_EQ(gameState, STATE_PLAYING);
+        int cost = 0;
+        asteroidList->ForEach([&](TAsteroid& asteroid) {
+            cost += AsteroidCost(asteroid.size);
+            EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0);
+        });
+        // The budget is 20 to 30; the last asteroid may overspend it by up to 4.
+        EXPECT_GE(cost, 20);
+        EXPECT_LE(cost, 34);
+    }
+}
+
+TEST_F(FlowTest, ClearingALevelScoresTwentyRemovesSaucersAndKeepsMissilesAndShip) {
+    StartGame();
+    ClearField();
+    TUfo::Create();
+    TMissile::Create(100, 100, 0, 0, 0, OWNER_PLAYER);
+    shipList->First()->dx = 1.5f;
+    Frames(1);  // no asteroid left: the next level
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(score, 20);
+    EXPECT_TRUE(ufoList->IsEmpty());
+    EXPECT_EQ(missileList->Count(), 1u);
+    ASSERT_EQ(shipList->Count(), 1u);
+    EXPECT_FLOAT_EQ(shipList->First()->dx, 1.5f - 0.014f);
+    EXPECT_EQ(speedBonus, 2.0f);
+}
+
+TEST_F(FlowTest, SaucerScheduleFollowsTheLevelTable) {
+    struct Row { int level, minDelay, maxDelay, aimError, fireInterval; };
+    const Row table[] = {
+        {1, 10000, 20000, 20, 900}, {2, 9600, 19600, 18, 800}, {3, 9000, 19000, 15, 700},
+        {4, 8200, 18200, 11, 600},  {5, 7200, 17200, 6, 500},  {6, 6000, 16000, 1, 400},
+        {7, 4600, 14600, 1, 300},   {8, 3000, 13000, 1, 200},  {9, 1000, 11200, 1, 200},
+        {10, 1000, 9200, 1, 200},   {11, 1000, 7000, 1, 200},  {12, 1000, 4600, 1, 200},
+        {13, 1000, 3000, 1, 200},   {14, 1000, 3000, 1, 200},
+    };
+    StartLevel();
+    for (const Row& row : table) {
+        if (row.level > 1) StartLevel();
+        EXPECT_EQ(level, row.level);
+        EXPECT_EQ(ufoMinDelay, row.minDelay) << "level " << row.level;
+        EXPECT_EQ(ufoMaxDelay, row.maxDelay) << "level " << row.level;
+        EXPECT_EQ(ufoAimError, row.aimError) << "level " << row.level;
+        EXPECT_EQ(UfoFireInterval(level), row.fireInterval) << "level " << row.level;
+        EXPECT_GE(ufoDelay, row.minDelay);
+        EXPECT_LE(ufoDelay, row.maxDelay);
+    }
+}
+
+TEST_F(FlowTest, ASaucerStartsWhenTheDelayHasStrictlyPassedCountingPausedTime) {
+    StartGame();
+    const int start = ufoLastSpawn;
+    SetManualClock(start + ufoDelay);
+    Frames(1);
+    EXPECT_TRUE(!ufoList || ufoList->IsEmpty());
+    Tap(VK_PAUSE);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_PAUSED);
+    AdvanceManualClock(5000);
+    Frames(3);  // paused: no saucer, however long
+    EXPECT_TRUE(!ufoList || ufoList->IsEmpty());
+    Tap(VK_PAUSE);
+    Frames(1);
+    Frames(1);  // the first playing frame after the pause
+    ASSERT_TRUE(ufoList);
+    EXPECT_EQ(ufoList->Count(), 1u);
+    EXPECT_EQ(fireInterval, 900);
+}
+
+TEST_F(FlowTest, ExtraShipComesAboveTheThresholdNotAtIt) {
+    StartGame();
+    score = 1000;
+    Frames(1);
+    EXPECT_EQ(shipsLeft, 3);
+    score = 1001;
+    Frames(1);
+    EXPECT_EQ(shipsLeft, 4);
+    EXPECT_EQ(nextExtraShipScore, 2000);
+    EXPECT_EQ(SoundsPlayed("res/extraship.wav"), 1);
+    score = 3500;  // two thresholds at once: one ship per frame
+    Frames(1);
+    EXPECT_EQ(shipsLeft, 5);
+    Frames(1);
+    EXPECT_EQ(shipsLeft, 6);
+    Frames(1);
+    EXPECT_EQ(shipsLeft, 6);
+}
+
+TEST_F(FlowTest, FirstExtraShipOfEveryGameIsAboveAThousand) {
+    StartGame();
+    nextExtraShipScore = 5000;  // as after a long game
+    newGamePending = 1;
+    StartLevel();
+    EXPECT_EQ(nextExtraShipScore, 1000);
+}
+
+TEST_F(FlowTest, HitsMadeOnTheTitleActInTheFirstPlayingFrame) {
+    Tap(VK_PAUSE);
+    StartGame();  // the title reads Enter only
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_PAUSED);
+}
+
+TEST_F(FlowTest, HitsOfTheFrameTheShipIsLostAreDiscarded) {
+    StartGame();
+    OverheatShipNextFrame();
+    Tap(VK_PAUSE);
+    Tap(VK_ESCAPE);
+    Tap(VK_F2);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_EQ(shipsLeft, 2);
+    EXPECT_EQ(KeyHit(VK_PAUSE) + KeyHit(VK_ESCAPE) + KeyHit(VK_F2), 0);
+    EXPECT_FALSE(KeyDown(keyShield));
+}
+
+TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
+    StartGame();
+    for (int lost = 1; lost <= 3; ++lost) {
+        OverheatShipNextFrame();
+        Frames(1);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        EXPECT_EQ(shipsLeft, 3 - lost);
+        if (lost < 3) {
+            Tap(VK_SPACE);
+            Frames(1);
+            EXPECT_EQ(gameState, STATE_PLAYING);
+            ASSERT_EQ(shipList->Count(), 1u);
+            EXPECT_EQ(shipList->First()->x, 400.0f);
+            EXPECT_EQ(shieldCharge, 100.0f);
+        }
+    }
+    Tap(VK_SPACE);  // no continue on game over
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    TMissile::Create(10, 10, 0, 0, 0, OWNER_PLAYER);
+    TUfo::Create();
+    Tap(VK_RETURN);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(newGamePending, 1);
+    EXPECT_EQ(asteroidList->Count(), 15u);
+    EXPECT_TRUE(ufoList->IsEmpty());
+    EXPECT_TRUE(missileList->IsEmpty());
+}
+
+TEST_F(FlowTest, ShipLostWithTheLastAsteroidShowsTheShipLostScreenAndSetsUpTheNextLevel) {
+    StartGame();
+    ClearField();
+    OverheatShipNextFrame();
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_EQ(level, 2);
+    asteroidList->ForEach([](TAsteroid& asteroid) {
+        EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0);
+    });
+    Tap(VK_SPACE);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(shipList->Count(), 1u);
+}
+
+TEST_F(FlowTest, AnExtraShipInTheFrameOfTheLastLossOffersTheContinuePrompt) {
+    StartGame();
+    shipsLeft = 1;
+    score = 1001;
+    OverheatShipNextFrame();
+    Frames(1);
+    EXPECT_EQ(shipsLeft, 1);
+    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    Tap(VK_SPACE);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+}
+
+TEST_F(FlowTest, MenusWrapAndShareTheirChoice) {
+    // Title: Up from Start gives Exit, Down from Exit gives Start.
+    Tap(VK_UP);
+    Frames(1);
+    EXPECT_EQ(menuChoice, 3);
+    Tap(VK_DOWN);
+    Frames(1);
+    EXPECT_EQ(menuChoice, 1);
+
+    StartGame();
+    menuChoice = 1;
+    Tap(VK_ESCAPE);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_GAME_MENU);
+    EXPECT_EQ(menuChoice, 2);  // Escape always opens on Options
+    const int downs[] = {3, 4, 2};
+    for (int expected : downs) {
+        Tap(VK_DOWN);
+        Frames(1);
+        EXPECT_EQ(menuChoice, expected);
+    }
+    Tap(VK_UP);
+    Frames(1);
+    EXPECT_EQ(menuChoice, 4);
+    Tap(VK_RETURN);  // Cancel
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+
+    // Back on the title with Cancel still chosen: no item, Enter does nothing.
+    gameState = STATE_TITLE;
+    Tap(VK_RETURN);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(quitGame, 0);
+    Tap(VK_DOWN);
+    Frames(1);
+    EXPECT_EQ(menuChoice, 1);
+}
+
+TEST_F(FlowTest, DownAndEnterInOneFrame) {
+    // The title acts on the item before the move; the in-game menu on the item after it.
+    menuChoice = 3;
+    Tap(VK_DOWN);
+    Tap(VK_RETURN);
+    Frames(1);
+    EXPECT_EQ(quitGame, 1);
+
+    quitGame = 0;
+    gameState = STATE_GAME_MENU;
+    menuChoice = 2;
+    Tap(VK_DOWN);
+    Tap(VK_RETURN);
+    Frames(1);
+    EXPECT_EQ(quitGame, 1);  // Exit Game
+}
+
+TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
+    StartGame();
+    TSpark::Burst(300, 300);
+    Tap(VK_PAUSE);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_PAUSED);
+    const float sparkY = sparkList->First()->y;
+    const float asteroidX = asteroidList->First()->x;
+    Frames(200);
+    EXPECT_EQ(sparkList->Count(), 500u);
+    EXPECT_EQ(sparkList->First()->y, sparkY);
+    EXPECT_EQ(asteroidList->First()->x, asteroidX);
+}
+
+struct NameCase {
+    const char* label;
+    std::string startName;
+    std::vector<int> keys;  // tapped in one frame
+    std::string expected;
+};
+
+class NameEntryTest : public GameScenario, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(NameEntryTest, TypesIntoThePlayerName) {
+    const NameCase& c = GetParam();
+    playerName = c.startName;
+    for (int key : c.keys) Tap(key);
+    UpdateNameEntry();
+    EXPECT_EQ(playerName, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NameEntryTest,
+    ::testing::Values(
+        NameCase{"LettersInCodeOrder", "", {'B', 'A'}, "AB"},
+        NameCase{"LettersDigitsSpace", "X", {VK_SPACE, '7', 'Q'}, "XQ7 "},
+        NameCase{"PunctuationAddsNothing", "X", {186, 188, 190, 222}, "X"},
+        NameCase{"BackspaceAfterTyping", "AB", {'C', VK_BACK}, "AB"},
+        NameCase{"BackspaceOnEmpty", "", {VK_BACK}, ""},
+        NameCase{"TwentyGrowsToTwentyOne", std::string(20, 'A'), {'B'}, std::string(20, 'A') + "B"},
+        NameCase{"TwentyOneTakesNoLetter", std::string(21, 'A'), {'B', '1', VK_SPACE}, std::string(21, 'A')},
+        NameCase{"TwentyOneStillShortens", std::string(21, 'A'), {VK_BACK}, std::string(20, 'A')},
+        NameCase{"SeveralKeysPassTheLimit", std::string(20, 'A'), {'B', 'C'}, std::string(20, 'A') + "BC"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
+    StartGame();
+    shipsLeft = 1;
+    OverheatShipNextFrame();
+    Frames(1);
+    ASSERT_EQ(shipsLeft, 0);
+    score = 600;
+    for (int key : {'Z', 'O', 'E'}) {
+        Tap(key);
+        Frames(1);
+    }
+    EXPECT_EQ(playerName, "ZOE");
+    Tap(VK_RETURN);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(highScores.names[0], "ZOE");
+    EXPECT_EQ(highScores.scores[0], 600);
+    EXPECT_EQ(highScoreSaved, 1);
+    SubmitHighScore();  // a second submission of the same game changes nothing
+    EXPECT_EQ(highScores.names[1], "Tam");
+    THighScoreTable onDisk = THighScoreTable::Load(highScoreFile);
+    EXPECT_EQ(onDisk.names[0], "ZOE");
+}
+
+}  // namespace

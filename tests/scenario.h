@@ -1,0 +1,37 @@
+// The scenario harness: the real game, started once in-process without a window, with a
+// hand-moved clock, silent sound that records what was played, scripted keys and the
+// canvas to look at. Every test starts from the game's start values.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+class GameScenario : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A key pressed and released before the next frame: one pending hit.
+    static void Tap(int code);
+    static void Hold(int code);
+    static void Release(int code);
+    // Runs whole frames of the main loop (handler, present, clear).
+    static void Frames(int count);
+    // Starts a game from the title as the player would (Start is highlighted).
+    static void StartGame();
+    // Removes every asteroid, saucer and missile so a test can place its own.
+    static void ClearField();
+    static int SoundsPlayed(const std::string& name);
+    // The temporary working folder of this test (files the game writes land here).
+    std::string folder;
+
+private:
+    std::string previousFolder_;
+};
+
+// Key codes the tests use.
+constexpr int VK_BACK = 8, VK_RETURN = 13, VK_PAUSE = 19, VK_ESCAPE = 27, VK_SPACE = 32;
+constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_F2 = 113;
+constexpr int VK_LSHIFT = 160, VK_LCONTROL = 162;

@@ -1,0 +1,274 @@
+// The ship's motion, firing, shield meter and collisions, and the saucer's aim and fire.
+#include <cmath>
+
+#include "platform/clock.h"
+#include "platform/keyboard.h"
+#include "playfield/asteroid.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "playfield/spark.h"
+#include "playfield/ufo.h"
+#include "shell/globals.h"
+#include "tests/scenario.h"
+
+namespace {
+
+class ShipTest : public GameScenario {
+protected:
+    void SetUp() override {
+        GameScenario::SetUp();
+        TShip::Create();
+        ship = shipList->First();
+    }
+    TShip* ship = nullptr;
+};
+
+TEST_F(ShipTest, ANewShipIsAtTheCentreAtRestWithAFullMeter) {
+    EXPECT_EQ(ship->x, 400.0f);
+    EXPECT_EQ(ship->y, 300.0f);
+    EXPECT_EQ(ship->dx, 0.0f);
+    EXPECT_EQ(ship->rotation, 0.0f);
+    EXPECT_EQ(shieldCharge, 100.0f);
+    EXPECT_EQ(shieldOn, 0);
+}
+
+TEST_F(ShipTest, TurningFromRestAcceleratesToFourDegreesAndDampsAfterRelease) {
+    Hold(keyRotateRight);
+    const float turned[] = {1.26f, 2.34f, 3.42f, 4.0f, 4.0f};
+    float previous = ship->rotation;
+    for (float expected : turned) {
+        TShip::UpdateAll();
+        EXPECT_NEAR(ship->rotation - previous, expected, 1e-4);
+        previous = ship->rotation;
+    }
+    Release(keyRotateRight);
+    TShip::UpdateAll();
+    EXPECT_NEAR(ship->rotation - previous, 3.82f - 0.0f, 1e-4);  // 4 - 0.18 left from the last damping
+    int updates = 0;
+    while (ship->rotationSpeed != 0 && updates < 100) {
+        TShip::UpdateAll();
+        ++updates;
+    }
+    EXPECT_EQ(ship->rotationSpeed, 0.0f);
+}
+
+TEST_F(ShipTest, RotationWrapsPastThreeSixtyButNotAtIt) {
+    struct Case { float rotation, speed, expected; };
+    const Case cases[] = {{359, 4, 3}, {356, 4, 360}, {1, -4, 357}, {2, -2, 0}};
+    for (const Case& c : cases) {
+        ship->rotation = c.rotation;
+        ship->rotationSpeed = c.speed;
+        TShip::UpdateAll();
+        EXPECT_NEAR(ship->rotation, c.expected, 1e-4) << c.rotation << " + " << c.speed;
+    }
+}
+
+TEST_F(ShipTest, ThrustSettlesNearTwoAndDragStopsTheShip) {
+    Hold(keyThrust);
+    TShip::UpdateAll();
+    EXPECT_NEAR(ship->dx, 0.066f, 1e-6);
+    for (int update = 2; update <= 31; ++update) TShip::UpdateAll();
+    EXPECT_NEAR(ship->dx, 1.99f, 0.01);
+    for (int update = 0; update < 50; ++update) TShip::UpdateAll();
+    EXPECT_LE(std::hypot(ship->dx, ship->dy), 2.0f);
+    Release(keyThrust);
+    int updates = 0;
+    while (std::hypot(ship->dx, ship->dy) >= 0.014f && updates < 1000) {
+        TShip::UpdateAll();
+        ++updates;
+    }
+    EXPECT_NEAR(updates, 140, 6);
+}
+
+TEST_F(ShipTest, ThrustAndReverseTogetherCancelButPlayTwice) {
+    Hold(keyThrust);
+    Hold(keyReverseThrust);
+    TShip::UpdateAll();
+    EXPECT_EQ(ship->dx, 0.0f);
+    EXPECT_EQ(SoundsPlayed("res/thrust.wav"), 2);
+}
+
+TEST_F(ShipTest, OneMissilePerPollWhateverTheHits) {
+    Tap(keyFire);
+    Tap(keyFire);
+    Tap(keyFire);
+    TShip::UpdateAll();
+    EXPECT_EQ(missileList->Count(), 1u);
+    Hold(keyFire);  // held down: still one
+    TShip::UpdateAll();
+    TShip::UpdateAll();
+    EXPECT_EQ(missileList->Count(), 2u);
+    EXPECT_EQ(SoundsPlayed("res/shot.wav"), 2);
+}
+
+TEST_F(ShipTest, AMissileInheritsTheTruncatedHeadingAndVelocity) {
+    ship->dx = 1.9f;
+    ship->dy = -0.5f;
+    ship->rotation = 45.7f;
+    ship->rotationSpeed = 0;
+    Tap(keyFire);
+    TShip::UpdateAll();
+    const TMissile& missile = *missileList->First();
+    EXPECT_EQ(missile.rotation, 45.0f);
+    EXPECT_NEAR(missile.dx, 8 * std::cos(45 * M_PI / 180) + 1, 1e-5);
+    EXPECT_NEAR(missile.dy, 8 * std::sin(45 * M_PI / 180) + 0, 1e-5);
+    EXPECT_EQ(missile.owner, OWNER_PLAYER);
+}
+
+TEST_F(ShipTest, TheShieldLastsNinetyNineUpdatesAndTheHundredthDestroysTheShip) {
+    shipsLeft = 3;
+    Hold(keyShield);
+    for (int update = 1; update <= 99; ++update) TShip::UpdateAll();
+    EXPECT_EQ(shipList->Count(), 1u);
+    EXPECT_NEAR(shieldCharge, 1.0f, 1e-3);
+    TShip::UpdateAll();
+    EXPECT_TRUE(shipList->IsEmpty());
+    EXPECT_EQ(shipsLeft, 2);
+    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_EQ(sparkList->Count(), 500u);
+}
+
+TEST_F(ShipTest, TheMeterRecoversByATenthAndStopsAtAHundred) {
+    shieldCharge = 99.95f;
+    TShip::UpdateAll();
+    EXPECT_EQ(shieldCharge, 100.0f);
+    shieldCharge = 50;
+    for (int update = 0; update < 10; ++update) TShip::UpdateAll();
+    EXPECT_NEAR(shieldCharge, 51.0f, 1e-3);
+}
+
+TEST(ShieldMeter, ColourByCharge) {
+    struct Case { float charge; int red, green, blue; };
+    const Case cases[] = {
+        {100, 0, 225, 0}, {75.1f, 0, 225, 0}, {75, 255, 255, 0}, {35.1f, 255, 255, 0},
+        {35, 255, 255, 0}, {34.9f, 225, 0, 0}, {0.5f, 225, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const TRgb colour = ShieldMeterColor(c.charge);
+        EXPECT_EQ(colour.red, c.red) << c.charge;
+        EXPECT_EQ(colour.green, c.green) << c.charge;
+        EXPECT_EQ(colour.blue, c.blue) << c.charge;
+    }
+}
+
+TEST_F(ShipTest, ASaucerMissileCostsOneShipAndFivePointsTheSecondFliesOn) {
+    shipsLeft = 3;
+    score = 0;
+    TMissile::Create(400, 300, 0, 0, 0, OWNER_UFO);
+    TMissile::Create(401, 300, 0, 0, 0, OWNER_UFO);
+    TMissile::Create(400, 300, 0, 0, 0, OWNER_PLAYER);  // never hurts the ship
+    TShip::UpdateAll();
+    EXPECT_TRUE(shipList->IsEmpty());
+    EXPECT_EQ(shipsLeft, 2);
+    EXPECT_EQ(score, 5);
+    EXPECT_EQ(missileList->Count(), 2u);
+    EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);  // Collide's and Destroy's
+}
+
+TEST_F(ShipTest, TheShieldStopsSaucerMissilesOnlyWithinItsUnscaledPicture) {
+    shieldOn = 1;
+    Hold(keyShield);
+    TMissile::Create(405, 300, 0, 0, 0, OWNER_UFO);   // inside the 32 × 32 shield
+    TMissile::Create(400, 328, 0, 0, 0, OWNER_UFO);   // in the drawn ring only
+    TShip::UpdateAll();
+    EXPECT_EQ(shipList->Count(), 1u);
+    EXPECT_EQ(missileList->Count(), 1u);
+    EXPECT_EQ(missileList->First()->y, 328.0f);
+    EXPECT_NEAR(shieldCharge, 99.0f, 1e-4);  // only the held shield drained it
+}
+
+using SaucerTest = GameScenario;
+
+TEST_F(SaucerTest, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
+    ufoAimError = 0;
+    TShip::Create();
+    TUfo::SetFireInterval(900);
+    TUfo::Create();
+    TUfo& ufo = *ufoList->First();
+    ufo.x = 100;
+    ufo.y = 300;
+    struct Case { float turret; int aim; float expected; };
+    const Case cases[] = {{-1, 0, -1}, {1, 0, -1}, {10, 0, 8}, {-10, 0, -8}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        ufo.turretAngle = c.turret;
+        ufo.AimAndFire();  // the ship is straight to the right: aim 0
+        EXPECT_EQ(ufo.turretAngle, c.expected) << c.turret;
+    }
+    // Those calls came in the creation millisecond: nothing fired yet.
+    EXPECT_TRUE(!missileList || missileList->IsEmpty());
+    AdvanceManualClock(1);
+    ufo.AimAndFire();
+    ASSERT_TRUE(missileList);
+    EXPECT_EQ(missileList->Count(), 1u);
+    EXPECT_EQ(missileList->First()->owner, OWNER_UFO);
+    EXPECT_EQ(missileList->First()->rotation, 0.0f);
+    AdvanceManualClock(900);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList->Count(), 1u);  // more than the interval apart
+    AdvanceManualClock(1);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList->Count(), 2u);
+}
+
+TEST_F(SaucerTest, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
+    TUfo::Create();
+    TUfo& ufo = *ufoList->First();
+    const float turret = ufo.turretAngle;
+    for (int update = 0; update < 30; ++update) {
+        AdvanceManualClock(17);
+        TUfo::UpdateAll();
+    }
+    EXPECT_TRUE(!missileList || missileList->IsEmpty());
+    EXPECT_EQ(ufo.turretAngle, turret);
+    EXPECT_NE(ufo.x, ufo.side == 1 ? 820.0f : -20.0f);
+    EXPECT_GE(SoundsPlayed("res/ufothrust.wav"), 1);
+}
+
+TEST_F(SaucerTest, APlayerMissileScoresTenAndTwoScoreTwenty) {
+    TUfo::Create();
+    TUfo& ufo = *ufoList->First();
+    ufo.x = 300;
+    ufo.y = 300;
+    TMissile::Create(300, 300, 0, 0, 0, OWNER_PLAYER);
+    TMissile::Create(302, 300, 0, 0, 0, OWNER_PLAYER);
+    TMissile::Create(300, 302, 0, 0, 0, OWNER_UFO);  // never hits a saucer
+    score = 0;
+    ufoList->ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_EQ(score, 20);
+    EXPECT_TRUE(ufoList->IsEmpty());
+    EXPECT_EQ(missileList->Count(), 1u);
+}
+
+TEST_F(SaucerTest, RammingTheUnshieldedShipDestroysBothForNoPoints) {
+    shipsLeft = 3;
+    score = 0;
+    TShip::Create();
+    TUfo::Create();
+    TUfo& ufo = *ufoList->First();
+    ufo.x = 400;
+    ufo.y = 300;
+    ufoList->ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_TRUE(shipList->IsEmpty());
+    EXPECT_TRUE(ufoList->IsEmpty());
+    EXPECT_EQ(score, 0);
+    EXPECT_EQ(sparkList->Count(), 1000u);
+    EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);
+}
+
+TEST_F(SaucerTest, LeavesOnlyBeyondTwentyPixelsOutside) {
+    struct Case { float x; bool alive; };
+    const Case cases[] = {{820, true}, {-20, true}, {820.5f, false}, {-20.5f, false}};
+    for (const Case& c : cases) {
+        ClearField();
+        TUfo::Create();
+        TUfo& ufo = *ufoList->First();
+        ufo.speed = 0;
+        ufo.dx = ufo.dy = 0;
+        ufo.x = c.x;
+        ufo.y = 300;
+        TUfo::UpdateAll();
+        EXPECT_EQ(!ufoList->IsEmpty(), c.alive) << c.x;
+    }
+}
+
+}  // namespace
