@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -53,7 +53,7 @@ std::string Register(const std::string& name, std::vector<std::uint8_t> bytes) {
 // A one-second WAV with `patch` written over it at `offset`, then cut to `keep` bytes.
 std::vector<std::uint8_t> Damaged(std::size_t keep, std::size_t offset = 0, std::string_view patch = {}) {
     std::vector<std::uint8_t> bytes = MakeWav(1);
-    std::memcpy(bytes.data() + offset, patch.data(), patch.size());
+    std::copy(patch.begin(), patch.end(), bytes.begin() + offset);
     bytes.resize(std::min(keep, bytes.size()));
     return bytes;
 }
