@@ -25,6 +25,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The most channels the mixer is ever given. Each costs mixing time while it plays, and a
+// pile of overlapping copies of one sound past this adds noise rather than anything heard.
+constexpr int kMaxSoundChannels = 256;
+
 // Opens the audio device and the mixer; false (and silent play) when there is none.
 bool InitAudio();
 void ShutdownAudio();

@@ -1,0 +1,159 @@
+// Binary files: the forgiving reader for the options and high-score files, and the writer
+// that replaces a file only once the new contents are safely on disk.
+#include "platform/files.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+// A damaged file may hold one enormous "line". We keep at most this many characters of it
+// (far more than any name the game writes) and skip the rest, so memory stays bounded.
+constexpr std::size_t kMaxLineLength = 64 * 1024;
+
+// Files the game writes are readable by everyone, as a plain fopen would make them under
+// the usual umask; mkstemp alone would leave them private to the owner.
+constexpr mode_t kFileMode = 0644;
+
+// Makes the rename itself survive a power cut. Some file systems cannot sync a folder;
+// the new contents are already on disk by then, so a failure here is not worth reporting.
+void SyncFolder(const std::string& folder) {
+    const int descriptor = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+TFileReader::~TFileReader() { Close(); }
+
+bool TFileReader::Open(const std::string& path) {
+    Close();
+    file_ = std::fopen(path.c_str(), "rb");
+    return file_ != nullptr;
+}
+
+std::int32_t TFileReader::ReadInt() {
+    if (!file_) return 0;
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    // A short read leaves the missing high-order bytes at zero, which is exactly the rule
+    // for a value the end of the file cuts short.
+    std::fread(bytes, 1, sizeof bytes, file_);
+    const std::uint32_t value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
+    return static_cast<std::int32_t>(value);
+}
+
+std::string TFileReader::ReadLine() {
+    std::string line;
+    if (!file_) return line;
+    for (;;) {
+        const int byte = std::getc(file_);
+        if (byte == EOF || byte == '\n' || byte == '\0') break;
+        // Files written on other systems end lines with CR LF; a CR anywhere is dropped.
+        if (byte == '\r') continue;
+        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(byte));
+    }
+    return line;
+}
+
+void TFileReader::Close() {
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+TFileWriter::~TFileWriter() {
+    if (file_) {
+        std::fclose(file_);
+        unlink(tempPath_.c_str());
+    }
+}
+
+bool TFileWriter::Open(const std::string& path) {
+    // A writer opened again abandons what it had started.
+    if (file_) {
+        std::fclose(file_);
+        unlink(tempPath_.c_str());
+        file_ = nullptr;
+    }
+    failed_ = false;
+    path_ = path;
+    tempPath_.clear();
+
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return false;
+
+    // The temporary file lies beside the target so that the final rename stays within one
+    // file system and is atomic; the leading dot keeps it out of ordinary listings.
+    std::string pattern = folder + "." + name + ".XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    const int descriptor = mkstemp(buffer.data());
+    if (descriptor < 0) return false;
+    tempPath_ = buffer.data();
+
+    if (fchmod(descriptor, kFileMode) != 0) {
+        close(descriptor);
+        unlink(tempPath_.c_str());
+        return false;
+    }
+    file_ = fdopen(descriptor, "wb");
+    if (!file_) {
+        close(descriptor);
+        unlink(tempPath_.c_str());
+        return false;
+    }
+    return true;
+}
+
+void TFileWriter::WriteBytes(const void* data, std::size_t size) {
+    if (!file_ || failed_ || size == 0) return;
+    if (std::fwrite(data, 1, size, file_) != size) failed_ = true;
+}
+
+void TFileWriter::WriteInt(std::int32_t value) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(value);
+    const unsigned char bytes[4] = {
+        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    WriteBytes(bytes, sizeof bytes);
+}
+
+void TFileWriter::WriteLine(std::string_view line) {
+    WriteBytes(line.data(), line.size());
+    WriteBytes("\r\n", 2);
+}
+
+bool TFileWriter::Close() {
+    if (!file_) return false;
+    std::FILE* const file = file_;
+    file_ = nullptr;
+
+    bool good = !failed_;
+    // The contents must be on disk before the rename publishes them; otherwise a crash
+    // right after could leave an empty file where the old table was.
+    if (std::fflush(file) != 0) good = false;
+    if (good && fsync(fileno(file)) != 0 && errno != EINVAL) good = false;
+    if (std::fclose(file) != 0) good = false;
+    if (good && std::rename(tempPath_.c_str(), path_.c_str()) != 0) good = false;
+    if (!good) {
+        unlink(tempPath_.c_str());
+        return false;
+    }
+    const std::size_t slash = path_.rfind('/');
+    SyncFolder(slash == std::string::npos ? "" : path_.substr(0, slash + 1));
+    return true;
+}

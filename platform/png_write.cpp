@@ -1,0 +1,78 @@
+// Writing the canvas (or any pixmap) as a PNG: libpng's classic writer, output through the
+// atomic file writer so that a failed screenshot never leaves half a file.
+#include "platform/png_write.h"
+
+#include "platform/canvas.h"
+#include "platform/files.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+void WriteToFile(png_structp png, png_bytep data, png_size_t size) {
+    static_cast<TFileWriter*>(png_get_io_ptr(png))->WriteBytes(data, size);
+}
+
+void FlushNothing(png_structp) {}
+
+// libpng's own handlers print; ours only leave. The longjmp lands in EncodePng.
+void LeaveOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp, which would skip the destructors of any C++ object
+// between here and the error. So this function holds only plain pointers and numbers; the
+// writer and the row buffer belong to the caller.
+bool EncodePng(TFileWriter* writer, const std::uint32_t* pixels, int width, int height,
+               int level, png_bytep row) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, LeaveOnError, IgnoreWarning);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_set_write_fn(png, writer, WriteToFile, FlushNothing);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            row[x * 3 + 0] = static_cast<png_byte>(source[x] >> 16);
+            row[x * 3 + 1] = static_cast<png_byte>(source[x] >> 8);
+            row[x * 3 + 2] = static_cast<png_byte>(source[x]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool SavePixmapPng(const TPixmap& pixmap, const std::string& path, int level) {
+    if (pixmap.width <= 0 || pixmap.height <= 0) return false;
+    // PNG limits each side to 2^31 - 1; our row buffer is indexed by int.
+    if (pixmap.width > (1 << 24) || pixmap.height > (1 << 24)) return false;
+    if (pixmap.pixels.size() != static_cast<std::size_t>(pixmap.width) * pixmap.height) return false;
+
+    TFileWriter writer;
+    if (!writer.Open(path)) return false;
+    std::vector<png_byte> row(static_cast<std::size_t>(pixmap.width) * 3);
+    if (!EncodePng(&writer, pixmap.pixels.data(), pixmap.width, pixmap.height,
+                   std::clamp(level, 0, 9), row.data()))
+        return false;  // the writer's destructor removes the temporary file
+    return writer.Close();
+}
