@@ -1,6 +1,6 @@
 // Helpers for the tests of the settings and records: a fresh working folder (the game
-// writes its files into the working directory), whole-file bytes, and a way to make
-// writing fail even when the tests run as root.
+// writes its files into the working directory), whole-file bytes, a way to make writing
+// fail even when the tests run as root, and the game's two fonts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +17,11 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "platform/canvas.h"
+#include "platform/font.h"
+#include "platform/resources.h"
+#include "shell/globals.h"
 
 using TBytes = std::vector<std::uint8_t>;
 
@@ -83,4 +88,22 @@ inline void WithFileSizeLimit(rlim_t maxBytes, const std::function<void()>& acti
     action();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
+}
+
+// Loads largeFont and smallFont as start-up does, once; text checks mean nothing without.
+inline void LoadGameFonts() {
+    if (!smallFont.IsEmpty() && !largeFont.IsEmpty()) return;
+    RegisterEmbeddedResources();
+    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
+    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
+    ASSERT_FALSE(smallFont.IsEmpty());
+    ASSERT_FALSE(largeFont.IsEmpty());
+}
+
+// Whether any pixel of the rectangle is not black.
+inline bool AnyLit(int x, int y, int width, int height) {
+    for (const std::uint32_t pixel : GrabPixmap(x, y, width, height).pixels) {
+        if ((pixel & 0xFFFFFFu) != 0) return true;
+    }
+    return false;
 }
