@@ -282,6 +282,30 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     EXPECT_EQ(seen, (TSeenHighlight{8, THighlight::Blue}));
 }
 
+TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
+    const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
+    WriteFileBytes("game.opt", FileOf(custom));
+    LoadOptions();
+    optionsRow = 9;
+    bool noticeShown = false;
+    int frames = 0;
+    WithFileSizeLimit(10, [&] {
+        frames = Run({
+            Taps(kEnter), Nothing,  // Defaults into the working copy
+            Taps(kUp), Taps(kEnter), Nothing,  // then Save, which cannot write
+            [&] {
+                noticeShown = NoticeShown();
+                Tap(kEscape);
+            },
+        });
+    });
+    EXPECT_EQ(frames, 7);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_EQ(Current(), custom);
+    EXPECT_EQ(Globals(), custom);
+    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(custom));
+}
+
 TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
     WriteFileBytes("game.opt", FileOf(custom));
