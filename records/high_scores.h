@@ -1,0 +1,32 @@
+// The table of the five best scores with their players' names, and the file
+// "highscores.dat" it is kept in.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+constexpr int kHighScorePlaces = 5;
+
+class THighScoreTable {
+public:
+    // Names at (x, y + 20 i) and scores at (x + 250, y + 20 i), in the current font,
+    // colour, alpha and blend, which the caller sets.
+    void Draw(int x, int y) const;
+    // 1 when the score beats any entry (strictly), else 0.
+    int IsHighScore(int score) const;
+    // Puts the entry above the first lower score and drops the last place. An equal score
+    // goes below the one already there.
+    void Insert(int score, const std::string& name);
+    // Writes the table; when that fails the old file stays as it was.
+    void Save(const std::string& fileName) const;
+    // The table in the file, or the built-in table when the file cannot be opened.
+    static THighScoreTable Load(const std::string& fileName);
+
+    // Place 1 (index 0) to place 5.
+    std::array<std::int32_t, kHighScorePlaces> scores{};
+    std::array<std::string, kHighScorePlaces> names;
+};
+
+// The one table of the program.
+extern THighScoreTable highScores;

@@ -1,0 +1,156 @@
+// The settings object, its key-name table, the file "game.opt" and the copy of the
+// settings into the game-wide globals.
+#include "records/options.h"
+
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "shell/globals.h"
+
+TGameOptions options;
+
+namespace {
+
+// The bindings a first run gets: Left Control fires, Left Shift shields, the arrow keys
+// steer. Control and Shift are read as their left-hand codes, never the generic 16 and 17.
+constexpr std::int32_t kDefaultScreen = 0;
+constexpr std::int32_t kDefaultFire = 162;
+constexpr std::int32_t kDefaultShield = 160;
+constexpr std::int32_t kDefaultThrust = 38;
+constexpr std::int32_t kDefaultReverseThrust = 40;
+constexpr std::int32_t kDefaultRotateLeft = 37;
+constexpr std::int32_t kDefaultRotateRight = 39;
+
+struct TNamedKey {
+    int code;
+    const char* name;
+};
+
+// The keys with a name of their own; the digits, letters, keypad digits and function keys
+// are filled in by rule. "RIGHT ALT " keeps the trailing blank the game has always shown.
+constexpr TNamedKey kNamedKeys[] = {
+    {8, "BACKSPACE"},       {9, "TAB"},          {12, "CLEAR"},          {13, "ENTER"},
+    {19, "PAUSE"},          {20, "CAPS LOCK"},   {27, "ESCAPE"},         {32, "SPACE"},
+    {33, "PAGE UP"},        {34, "PAGE DOWN"},   {35, "END"},            {36, "HOME"},
+    {37, "LEFT"},           {38, "UP"},          {39, "RIGHT"},          {40, "DOWN"},
+    {41, "SELECT"},         {42, "PRINT"},       {43, "EXECUTE"},        {44, "SCREEN"},
+    {45, "INSERT"},         {46, "DELETE"},      {47, "HELP"},
+    {91, "SYS KEY (LEFT)"}, {92, "SYS KEY (RIGHT)"},
+    {106, "NUMPAD MULT"},   {107, "NUMPAD ADD"}, {108, "NUMPAD SLASH"},  {109, "NUMPAD SUB"},
+    {110, "NUMPAD DECIMAL"}, {111, "NUMPAD DIVIDE"},
+    {144, "NUM LOCK"},      {145, "SCROLL LOCK"},
+    {160, "LEFT SHIFT"},    {161, "RIGHT SHIFT"}, {162, "LEFT CONTROL"}, {163, "RIGHT CONTROL"},
+    {164, "LEFT ALT"},      {165, "RIGHT ALT "},
+    {186, "SEMI-COLON"},    {188, "COMMA"},      {190, "PERIOD"},        {191, "SLASH"},
+    {192, "TILDE"},         {219, "OPEN BRACKET"}, {221, "CLOSE BRACKET"}, {222, "QUOTES"},
+    {226, "BACKSLASH"},
+};
+
+const std::string kNoName;
+
+}  // namespace
+
+TGameOptions::TGameOptions() {
+    for (const TNamedKey& key : kNamedKeys) keyNames[key.code] = key.name;
+    for (int digit = 0; digit <= 9; ++digit) {
+        keyNames[48 + digit] = std::string(1, static_cast<char>('0' + digit));
+        keyNames[96 + digit] = "NUMPAD " + std::string(1, static_cast<char>('0' + digit));
+    }
+    for (int letter = 0; letter < 26; ++letter) {
+        keyNames[65 + letter] = std::string(1, static_cast<char>('A' + letter));
+    }
+    for (int number = 1; number <= 12; ++number) {
+        keyNames[111 + number] = "F" + std::to_string(number);
+    }
+}
+
+void TGameOptions::SetDefaults() {
+    screen = kDefaultScreen;
+    fire = kDefaultFire;
+    shield = kDefaultShield;
+    thrust = kDefaultThrust;
+    reverseThrust = kDefaultReverseThrust;
+    rotateLeft = kDefaultRotateLeft;
+    rotateRight = kDefaultRotateRight;
+}
+
+void TGameOptions::SetEditDefaults() {
+    editScreen = kDefaultScreen;
+    editFire = kDefaultFire;
+    editShield = kDefaultShield;
+    editThrust = kDefaultThrust;
+    editReverseThrust = kDefaultReverseThrust;
+    editRotateLeft = kDefaultRotateLeft;
+    editRotateRight = kDefaultRotateRight;
+}
+
+void TGameOptions::BeginEdit() {
+    editScreen = screen;
+    editFire = fire;
+    editShield = shield;
+    editThrust = thrust;
+    editReverseThrust = reverseThrust;
+    editRotateLeft = rotateLeft;
+    editRotateRight = rotateRight;
+}
+
+void TGameOptions::CommitEdit() {
+    screen = editScreen;
+    fire = editFire;
+    shield = editShield;
+    thrust = editThrust;
+    reverseThrust = editReverseThrust;
+    rotateLeft = editRotateLeft;
+    rotateRight = editRotateRight;
+}
+
+void TGameOptions::Save() {
+    TFileWriter file;
+    if (!file.Open(fileName)) return;
+    for (const std::int32_t value : {screen, fire, shield, thrust, reverseThrust, rotateLeft, rotateRight}) {
+        file.WriteInt(value);
+    }
+    // A failed close leaves the old file as it was; nobody is told, as with a failed open.
+    file.Close();
+}
+
+void TGameOptions::Load() {
+    TFileReader file;
+    if (!file.Open(fileName)) {
+        SetDefaults();
+        return;
+    }
+    // A short file reads as zeros past its end, and anything after 28 bytes is ignored;
+    // values are taken as they stand, so a hand-edited file can bind any code.
+    screen = file.ReadInt();
+    fire = file.ReadInt();
+    shield = file.ReadInt();
+    thrust = file.ReadInt();
+    reverseThrust = file.ReadInt();
+    rotateLeft = file.ReadInt();
+    rotateRight = file.ReadInt();
+    file.Close();
+}
+
+int TGameOptions::ScanKeyHit() {
+    // Stop at the first hit so that keys above it keep theirs for whoever asks next.
+    for (int code = 0; code < kScanKeyCount; ++code) {
+        if (KeyHit(code) > 0) return code;
+    }
+    return kScanKeyCount;
+}
+
+const std::string& TGameOptions::KeyName(int code) const {
+    if (code < 0 || code >= kKeyNameCount) return kNoName;
+    return keyNames[code];
+}
+
+void LoadOptions() {
+    options.Load();
+    screenMode = options.screen;
+    keyFire = options.fire;
+    keyShield = options.shield;
+    keyThrust = options.thrust;
+    keyReverseThrust = options.reverseThrust;
+    keyRotateLeft = options.rotateLeft;
+    keyRotateRight = options.rotateRight;
+}

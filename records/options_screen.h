@@ -1,0 +1,17 @@
+// The options screen: rebinding the six ship controls, window or full screen, Save,
+// Defaults and Exit. It runs a frame loop of its own inside the caller's frame.
+#pragma once
+
+// Highlighted row, 1..10; kept between visits so the screen opens where it was left.
+extern int optionsRow;
+// 1 while the highlighted row has been activated with ENTER and waits for its input.
+extern int optionsCapturing;
+// 1 from Save until the screen is left, while "Options Saved" shows.
+extern int optionsSaved;
+
+// Shows the screen until the player leaves with ESCAPE or Exit. Edits the working copy of
+// options; only Save changes the settings in force, the globals and "game.opt".
+void RunOptionsScreen();
+
+// Puts the three globals above back to their start values (row 1, not waiting, not saved).
+void ResetOptionsScreen();

@@ -1,0 +1,58 @@
+// Screenshots: naming the file after the date and time, and writing the frame as PNG.
+#include "records/screenshot.h"
+
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/png_write.h"
+#include "shell/globals.h"
+
+namespace {
+
+constexpr int kPngCompressionLevel = 5;
+
+constexpr const char* kMonthTexts[12] = {
+    "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC",
+};
+constexpr const char* kMonthNumbers[12] = {
+    "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12",
+};
+
+// `count` characters from position `first` (counting from 1), fewer when the text is
+// shorter; the rest of the text when no count is given.
+std::string Mid(const std::string& text, std::size_t first, std::size_t count = std::string::npos) {
+    if (first > text.size()) return {};
+    return text.substr(first - 1, count);
+}
+
+// Only a to z are raised: the date text of another language may hold other letters, and
+// those must not turn into a match by accident.
+std::string UpperCaseAscii(std::string text) {
+    for (char& character : text) {
+        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string MonthNumber(const std::string& monthText) {
+    for (int month = 0; month < 12; ++month) {
+        if (monthText == kMonthTexts[month]) return kMonthNumbers[month];
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string ScreenshotName(const std::string& dateText, const std::string& timeText) {
+    const std::string day = Mid(dateText, 1, 2);
+    const std::string month = MonthNumber(UpperCaseAscii(Mid(dateText, 4, 3)));
+    const std::string year = Mid(dateText, 8);
+    const std::string hours = Mid(timeText, 1, 2);
+    const std::string minutes = Mid(timeText, 4, 2);
+    const std::string seconds = Mid(timeText, 7);
+    return "screenshot-" + year + month + day + hours + minutes + seconds + ".png";
+}
+
+void SaveScreenshot() {
+    const TPixmap pixmap = GrabPixmap(0, 0, screenWidth, screenHeight);
+    SavePixmapPng(pixmap, ScreenshotName(CurrentDate(), CurrentTime()), kPngCompressionLevel);
+}

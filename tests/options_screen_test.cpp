@@ -1,0 +1,384 @@
+// The options screen, run frame by frame: the test scripts the keys of each frame through
+// the present hook and reads the highlight, the values and the notices off the canvas.
+#include "records/options_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+#include "records/options.h"
+#include "records_test_support.h"
+#include "shell/frame.h"
+#include "shell/globals.h"
+
+namespace {
+
+constexpr int kEnter = 13;
+constexpr int kEscape = 27;
+constexpr int kSpace = 32;
+constexpr int kLeft = 37;
+constexpr int kUp = 38;
+constexpr int kRight = 39;
+constexpr int kDown = 40;
+constexpr int kF2 = 113;
+
+using TSettings = std::array<int, 7>;  // screen, then the six keys
+constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
+
+TSettings Current() {
+    return {options.screen, options.fire, options.shield, options.thrust, options.reverseThrust,
+            options.rotateLeft, options.rotateRight};
+}
+
+TSettings Globals() {
+    return {screenMode, keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight};
+}
+
+TBytes FileOf(const TSettings& values) {
+    TBytes bytes;
+    for (const int value : values) AppendInt(bytes, value);
+    return bytes;
+}
+
+void Tap(int code) {
+    PressKey(code);
+    ReleaseKey(code);
+}
+
+enum class THighlight { None, Blue, Green };
+
+struct TSeenHighlight {
+    int row = 0;  // 0 unless exactly one row is highlighted
+    THighlight colour = THighlight::None;
+    bool operator==(const TSeenHighlight&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TSeenHighlight& seen) {
+    const char* const colours[] = {"none", "blue", "green"};
+    return out << "row " << seen.row << " " << colours[static_cast<int>(seen.colour)];
+}
+
+// A point of each row's highlight rectangle that no text reaches: left of the values for
+// the setting rows, left of the labels for Save, Defaults and Exit.
+constexpr int kProbeX[10] = {485, 485, 485, 485, 485, 485, 485, 125, 305, 525};
+constexpr int kProbeY[10] = {210, 230, 250, 270, 290, 310, 330, 460, 460, 460};
+
+THighlight HighlightOf(int row) {
+    const std::uint32_t pixel = CanvasPixel(kProbeX[row - 1], kProbeY[row - 1]);
+    const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+    if (red == 0 && green == 0 && blue > 0) return THighlight::Blue;
+    if (red == 0 && green > 0 && blue == 0) return THighlight::Green;
+    return THighlight::None;
+}
+
+TSeenHighlight Highlighted() {
+    TSeenHighlight seen;
+    int count = 0;
+    for (int row = 1; row <= 10; ++row) {
+        const THighlight colour = HighlightOf(row);
+        if (colour == THighlight::None) continue;
+        ++count;
+        seen = {row, colour};
+    }
+    return count == 1 ? seen : TSeenHighlight{};
+}
+
+// The value cell of a setting row (1 to 7): the width of its highlight, one row high.
+std::vector<std::uint32_t> ValueCell(int row) { return GrabPixmap(480, 180 + 20 * row, 175, 20).pixels; }
+
+// The value cell as it looks with nothing but `text` drawn as a value. Draws over the
+// canvas, so it comes after every other look at the frame.
+std::vector<std::uint32_t> ExpectedValueCell(int row, const std::string& text) {
+    Cls();
+    SetTransform(0.0f, 1.0f, 1.0f);
+    SetBlend(TBlend::Masked);
+    SetAlpha(1.0f);
+    SetColor(255, 255, 255);
+    SetFont(&smallFont);
+    DrawText(text, 500, static_cast<float>(180 + 20 * row));
+    std::vector<std::uint32_t> cell = ValueCell(row);
+    Cls();
+    return cell;
+}
+
+bool NoticeShown() { return AnyLit(0, 500, 800, 20); }
+
+// What the test does at the end of each frame, frame 0 first. Keys tapped there act in the
+// next frame's input, and what that input changes is drawn in the frame after. The frame in
+// which the last entry's keys act needs no entry of its own.
+using TScript = std::vector<std::function<void()>>;
+
+class OptionsScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LoadGameFonts();
+        CreateCanvas(800, 600);
+        ResetDrawState();
+        options = TGameOptions();
+        LoadOptions();  // the folder is empty: the defaults, as on a first run
+        ResetOptionsScreen();
+        FlushKeys();
+    }
+
+    void TearDown() override {
+        SetPresentHook(nullptr);
+        FlushKeys();
+        ResetOptionsScreen();
+        options = TGameOptions();
+        Cls();
+    }
+
+    // Runs the screen with the script; returns how many frames it showed. A screen still
+    // open after the script is told to leave (ESCAPE and an arrow end any wait), and a
+    // screen that will not leave at all stops the run rather than hang it.
+    int Run(const TScript& script) {
+        int frames = 0;
+        SetPresentHook([&] {
+            const std::size_t frame = static_cast<std::size_t>(frames++);
+            if (frame < script.size()) {
+                script[frame]();
+            } else if (frame == script.size()) {
+                // The frame in which the script's last keys act: where it should leave.
+            } else if (frame < script.size() + 10) {
+                ADD_FAILURE() << "still open after the script, at frame " << frame;
+                Tap(kEscape);
+                Tap(kLeft);
+            } else {
+                std::fprintf(stderr, "the options screen does not leave\n");
+                std::abort();
+            }
+        });
+        RunOptionsScreen();
+        SetPresentHook(nullptr);
+        return frames;
+    }
+
+    TTemporaryFolder folder;
+};
+
+auto Taps(int code) {
+    return [code] { Tap(code); };
+}
+void Nothing() {}
+
+TEST_F(OptionsScreen, UpAndDownMoveAndWrapWhileLeftAndRightDoNothing) {
+    const struct {
+        int start;
+        int key;
+        int expected;
+    } cases[] = {
+        {1, kUp, 10}, {10, kDown, 1}, {4, kDown, 5}, {4, kUp, 3},
+        {1, kLeft, 1}, {1, kRight, 1}, {2, kLeft, 2}, {8, kRight, 8},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE("from row " + std::to_string(entry.start) + " key " + std::to_string(entry.key));
+        optionsRow = entry.start;
+        TSeenHighlight seen;
+        const int frames = Run({Taps(entry.key), Nothing, [&] {
+                                    seen = Highlighted();
+                                    Tap(kEscape);
+                                }});
+        EXPECT_EQ(seen, (TSeenHighlight{entry.expected, THighlight::Blue}));
+        EXPECT_EQ(optionsRow, entry.expected);
+        EXPECT_EQ(frames, 4);
+        EXPECT_EQ(options.editScreen, 0);
+    }
+}
+
+TEST_F(OptionsScreen, ABindingShowsAtOnceButIsOnlyAWorkingCopy) {
+    const struct {
+        int row;
+        int code;
+        const char* name;
+    } cases[] = {
+        {2, kSpace, "SPACE"},
+        {3, 189, ""},         // a key without a name shows nothing
+        {2, kEnter, "ENTER"},  // the ENTER that started the wait is not taken for the binding
+        {7, kEscape, "ESCAPE"},  // and ESCAPE binds rather than cancels
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        options.BeginEdit();
+        optionsRow = entry.row;
+        TSeenHighlight waiting, afterInput;
+        std::vector<std::uint32_t> shown, expected;
+        const int frames = Run({
+            [] {
+                Tap(8);  // a stray BACKSPACE before ENTER must not become the binding
+                Tap(kEnter);
+            },
+            Taps(entry.code),
+            [&] {
+                waiting = Highlighted();
+                Tap(kDown);  // moves the highlight off the value, to read it
+            },
+            [&] { afterInput = Highlighted(); },
+            [&] {
+                shown = ValueCell(entry.row);
+                expected = ExpectedValueCell(entry.row, entry.name);
+                Tap(kEscape);
+            },
+        });
+        EXPECT_EQ(frames, 6);
+        EXPECT_EQ(waiting, (TSeenHighlight{entry.row, THighlight::Green}));
+        EXPECT_EQ(afterInput, (TSeenHighlight{entry.row, THighlight::Blue}));
+        EXPECT_TRUE(shown == expected);
+        // Leaving without Save keeps what was in force.
+        EXPECT_EQ(Current(), kDefaults);
+        EXPECT_EQ(Globals(), kDefaults);
+        EXPECT_TRUE(folder.FileNames().empty());
+    }
+}
+
+TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
+    optionsRow = 2;
+    bool noticeBeforeSave = true;
+    std::vector<bool> noticeAfterSave;
+    TSettings globalsBeforeSave{}, globalsAfterSave{};
+    const int frames = Run({
+        Taps(kEnter), Taps(kSpace),
+        Taps(kUp), Taps(kUp), Taps(kUp), Taps(kUp),  // Fire, Screen, Exit, Defaults, Save
+        [&] {
+            noticeBeforeSave = NoticeShown();
+            globalsBeforeSave = Globals();
+            Tap(kEnter);
+        },
+        Nothing,
+        [&] {
+            globalsAfterSave = Globals();
+            noticeAfterSave.push_back(NoticeShown());
+        },
+        [&] {
+            noticeAfterSave.push_back(NoticeShown());
+            Tap(kEscape);
+        },
+        [&] { noticeAfterSave.push_back(NoticeShown()); },
+    });
+    EXPECT_EQ(frames, 11);
+    EXPECT_FALSE(noticeBeforeSave);
+    EXPECT_EQ(globalsBeforeSave, kDefaults);
+    const TSettings saved = {0, kSpace, 160, 38, 40, 37, 39};
+    EXPECT_EQ(globalsAfterSave, saved);
+    EXPECT_EQ(noticeAfterSave, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(saved));
+    EXPECT_EQ(optionsSaved, 0);
+
+    // The next visit starts without the notice, on the Save row.
+    bool noticeOnReturn = true;
+    TSeenHighlight seen;
+    Run({[&] {
+        noticeOnReturn = NoticeShown();
+        seen = Highlighted();
+        Tap(kEscape);
+    }});
+    EXPECT_FALSE(noticeOnReturn);
+    EXPECT_EQ(seen, (TSeenHighlight{8, THighlight::Blue}));
+}
+
+TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
+    const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
+    WriteFileBytes("game.opt", FileOf(custom));
+    LoadOptions();
+    optionsRow = 9;
+    bool noticeShown = false;
+    int frames = 0;
+    WithFileSizeLimit(10, [&] {
+        frames = Run({
+            Taps(kEnter), Nothing,  // Defaults into the working copy
+            Taps(kUp), Taps(kEnter), Nothing,  // then Save, which cannot write
+            [&] {
+                noticeShown = NoticeShown();
+                Tap(kEscape);
+            },
+        });
+    });
+    EXPECT_EQ(frames, 7);
+    EXPECT_TRUE(noticeShown);
+    EXPECT_EQ(Current(), custom);
+    EXPECT_EQ(Globals(), custom);
+    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(custom));
+}
+
+TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
+    const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
+    WriteFileBytes("game.opt", FileOf(custom));
+    LoadOptions();
+    optionsRow = 9;
+    int workingFire = 0;
+    const int frames = Run({
+        Taps(kEnter),
+        Nothing,
+        [&] {
+            workingFire = options.editFire;
+            Tap(kDown);
+        },
+        Taps(kEnter),
+        Nothing,  // Exit acts in the frame after this one, which is the last
+    });
+    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(workingFire, 162);
+    EXPECT_EQ(Current(), custom);
+    EXPECT_EQ(Globals(), custom);
+    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(custom));
+}
+
+TEST_F(OptionsScreen, EscapeWhileTheScreenRowWaitsActsOnlyAfterTheToggle) {
+    bool hintBeforeWait = true, hintWhileWaiting = false;
+    TSeenHighlight waiting;
+    int editScreenAfterLeft = -1;
+    const int frames = Run({
+        Taps(kEnter),
+        [&] {
+            hintBeforeWait = AnyLit(0, 500, 800, 20);
+            Tap(kEscape);
+        },
+        [&] {
+            hintWhileWaiting = AnyLit(0, 500, 800, 20);
+            waiting = Highlighted();
+            Tap(kLeft);
+            Tap(kF2);  // not asked by this screen, so it must not outlive it
+        },
+        [&] { editScreenAfterLeft = options.editScreen; },  // the pending ESCAPE leaves next
+    });
+    EXPECT_EQ(frames, 5);
+    EXPECT_FALSE(hintBeforeWait);
+    EXPECT_TRUE(hintWhileWaiting);
+    EXPECT_EQ(waiting, (TSeenHighlight{1, THighlight::Green}));
+    EXPECT_EQ(editScreenAfterLeft, 1);
+    EXPECT_EQ(options.screen, 0);
+    EXPECT_EQ(screenMode, 0);
+    EXPECT_TRUE(folder.FileNames().empty());
+    EXPECT_EQ(KeyHit(kF2), 0);
+}
+
+TEST_F(OptionsScreen, ComingBackOpensOnTheLastRowWithoutWaiting) {
+    optionsRow = 5;
+    Run({Taps(kDown), Taps(kEscape)});
+
+    TSeenHighlight onReturn;
+    Run({
+        [&] {
+            onReturn = Highlighted();
+            Tap(kDown);
+        },
+        Taps(kDown), Taps(kDown), Taps(kDown),  // to Exit, which is left from a wait
+        Taps(kEnter), Nothing,
+    });
+    EXPECT_EQ(onReturn, (TSeenHighlight{6, THighlight::Blue}));
+
+    Run({[&] {
+        onReturn = Highlighted();
+        Tap(kEscape);
+    }});
+    EXPECT_EQ(onReturn, (TSeenHighlight{10, THighlight::Blue}));
+    EXPECT_EQ(optionsCapturing, 0);
+}
+
+}  // namespace
