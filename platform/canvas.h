@@ -73,7 +73,8 @@ int TextWidth(std::string_view text);
 // A filled rectangle in the current colour, alpha and blend (rotation and scale apply).
 void DrawRect(float x, float y, float width, float height);
 
-// One pixel at (trunc x, trunc y) in the current colour, alpha and blend.
+// One pixel at (floor x, floor y) in the current colour, alpha and blend (the pixel whose
+// square holds the point; rotation and scale do not apply).
 void Plot(float x, float y);
 
 // Copies a rectangle of the canvas; parts outside the canvas come out black.

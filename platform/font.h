@@ -23,6 +23,7 @@ public:
 
     bool IsEmpty() const;
     int Height() const;   // line height in pixels
+    int Ascender() const; // from the line top down to the baseline, in pixels
     // The glyph of a character code 0..255 (Latin-1); rendered on first use, then cached.
     const TGlyph& Glyph(unsigned char code) const;
 

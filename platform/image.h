@@ -31,23 +31,32 @@ public:
     std::span<const std::uint32_t> FramePixels(int frame) const;
     // Whether pixel (x, y) of frame 0 is solid for the overlap test (alpha >= 128).
     bool IsSolid(int x, int y) const;
+    // Frame 0's solid pixels, 1 or 0, rows top to bottom (what the overlap test reads).
+    std::span<const std::uint8_t> SolidMask() const { return solid_; }
+    // Frame n inside a one-pixel transparent border, (width + 2) × (height + 2); only for
+    // filtered pictures (empty otherwise), so that smoothing never reads outside the cell.
+    std::span<const std::uint32_t> BorderedFramePixels(int frame) const;
 
     void SetHandle(float x, float y) { handleX_ = x; handleY_ = y; }
     // Handle at (width / 2, height / 2), as reals.
     void MidHandle() { SetHandle(width_ / 2.0f, height_ / 2.0f); }
 
 private:
-    friend TImage MakeImage(int, int, int, std::vector<std::uint32_t>, int);
+    friend TImage MakeImage(int, int, int, std::vector<std::uint32_t>, int, bool);
     int width_ = 0, height_ = 0, frames_ = 0, flags_ = 0;
     float handleX_ = 0, handleY_ = 0;
-    std::vector<std::uint32_t> pixels_;  // frames side by side in one block per frame
-    std::vector<std::uint8_t> solid_;    // frame 0: 1 where alpha >= 128
+    std::vector<std::uint32_t> pixels_;    // one block of width × height per frame
+    std::vector<std::uint32_t> bordered_;  // filtered pictures: frames with a clear border
+    std::vector<std::uint8_t> solid_;      // frame 0: 1 where alpha >= 128
 };
 
 // Builds an image from cells already cut: `pixels` holds `frames` blocks of width × height
 // pixels (0xAARRGGBB). The mask is applied here when `flags` has IMAGE_MASKED and the
-// pixels came from a picture without alpha of its own (the caller passes them with alpha 255).
-TImage MakeImage(int width, int height, int frames, std::vector<std::uint32_t> pixels, int flags);
+// pixels came from a picture without alpha of its own (`hasOwnAlpha` false; the caller
+// passes them with alpha 255). A picture with alpha of its own keeps it. Sizes that do not
+// match give an empty image.
+TImage MakeImage(int width, int height, int frames, std::vector<std::uint32_t> pixels, int flags,
+                 bool hasOwnAlpha = false);
 
 // Loads a PNG from a resource location ("incbin::res/ship.png") with the drawing state's
 // default flags. A picture without alpha of its own is masked by the mask colour when the

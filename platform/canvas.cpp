@@ -1,0 +1,418 @@
+// The software canvas and the program-wide drawing state: pictures, text, rectangles and
+// single pixels, each placed through the shared inverse mapping and blended by the rules of
+// the current blend mode. Clipping is done once per draw; the inner loops only step.
+#include "platform/canvas.h"
+
+#include "platform/font.h"
+#include "platform/image.h"
+#include "platform/placement.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct TCanvas {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+constexpr std::uint32_t kOpaque = 0xFF000000u;
+
+TCanvas canvas;
+// At program start the state is what opening the display gives, except that pictures get
+// no flags: the one picture loaded before the display opens (the spark) is neither masked
+// nor smoothed.
+TDrawState drawState;
+TTransform transform;
+
+TPixelBox CanvasBox() { return {0, 0, canvas.width, canvas.height}; }
+
+// x / 255 rounded to nearest, for x up to 255 * 255.
+[[gnu::always_inline]] inline std::uint32_t DivideBy255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
+
+// What every pixel of one draw shares: the colour multiply and the current alpha, turned
+// into integer factors once so that the row loops need no floating point.
+struct TShading {
+    std::uint32_t red = 255, green = 255, blue = 255;
+    std::uint32_t alphaScale = 0;     // weight (0..256) = (picture alpha * alphaScale + 0x8000) >> 16
+    std::uint32_t maskThreshold = 0;  // masked: picture alpha at or above this is written
+    // Light: colour × alpha / (255 × 255) per channel in 32-bit fixed point, so that the
+    // added amount is one multiply by the picture's alpha and one by this factor.
+    std::uint64_t lightRed = 0, lightGreen = 0, lightBlue = 0;
+};
+
+bool PrepareShading(TShading& shading) {
+    if (canvas.pixels.empty()) return false;
+    const double alpha = drawState.alpha;
+    if (!(alpha > 0)) return false;  // also NaN
+    const double clamped = std::min(alpha, 1.0);
+    shading.red = static_cast<std::uint32_t>(drawState.red);
+    shading.green = static_cast<std::uint32_t>(drawState.green);
+    shading.blue = static_cast<std::uint32_t>(drawState.blue);
+    shading.alphaScale =
+        static_cast<std::uint32_t>(std::floor(clamped * 256.0 / 255.0 * 65536.0 + 0.5));
+    // The masked rule is "picture alpha / 255 × alpha >= 0.5": find the first picture alpha
+    // that passes, with the exact comparison, so that 0.5 itself writes.
+    std::uint32_t threshold = static_cast<std::uint32_t>(std::min(256.0, std::ceil(127.5 / clamped)));
+    while (threshold > 0 && (threshold - 1) * clamped >= 127.5) --threshold;
+    while (threshold <= 255 && threshold * clamped < 127.5) ++threshold;
+    shading.maskThreshold = threshold;
+    auto lightFactor = [&](std::uint32_t colour) {
+        return static_cast<std::uint64_t>(std::floor(colour * clamped * 4294967296.0 / 65025.0 + 0.5));
+    };
+    shading.lightRed = lightFactor(shading.red);
+    shading.lightGreen = lightFactor(shading.green);
+    shading.lightBlue = lightFactor(shading.blue);
+    return true;
+}
+
+[[gnu::always_inline]] inline std::uint32_t Tint(std::uint32_t source, const TShading& shading) {
+    const std::uint32_t red = DivideBy255(((source >> 16) & 0xFF) * shading.red);
+    const std::uint32_t green = DivideBy255(((source >> 8) & 0xFF) * shading.green);
+    const std::uint32_t blue = DivideBy255((source & 0xFF) * shading.blue);
+    return (red << 16) | (green << 8) | blue;
+}
+
+template <TBlend Mode, bool Tinted>
+[[gnu::always_inline]] inline void BlendPixel(std::uint32_t& target, std::uint32_t source, const TShading& shading) {
+    const std::uint32_t pictureAlpha = source >> 24;
+    if constexpr (Mode == TBlend::Masked) {
+        if (pictureAlpha < shading.maskThreshold) return;
+    } else if constexpr (Mode == TBlend::Light) {
+        // The hot path of an explosion: colour multiply and both alphas folded into one
+        // factor per channel.
+        if (pictureAlpha == 0) return;
+        auto added = [&](int shift, std::uint64_t factor) {
+            const std::uint64_t amount = ((source >> shift) & 0xFF) * pictureAlpha;
+            const std::uint32_t sum = ((target >> shift) & 0xFF) +
+                                      static_cast<std::uint32_t>((amount * factor + 0x80000000u) >> 32);
+            return std::min(sum, 0xFFu) << shift;
+        };
+        target = kOpaque | added(16, shading.lightRed) | added(8, shading.lightGreen) | added(0, shading.lightBlue);
+        return;
+    }
+    const std::uint32_t colour = Tinted ? Tint(source, shading) : (source & 0xFFFFFF);
+    if constexpr (Mode == TBlend::Masked || Mode == TBlend::Solid) {
+        target = kOpaque | colour;
+    } else {
+        const std::uint32_t weight = (pictureAlpha * shading.alphaScale + 0x8000) >> 16;
+        if (weight == 0) return;
+        const std::uint32_t keep = 256 - weight;
+        const std::uint32_t old = target;
+        if constexpr (Mode == TBlend::Alpha) {
+            // Red and blue share one multiply, green another; the lanes cannot overflow
+            // since the two weights add up to 256.
+            const std::uint32_t redBlue =
+                (((colour & 0xFF00FF) * weight + (old & 0xFF00FF) * keep) >> 8) & 0xFF00FF;
+            const std::uint32_t green =
+                (((colour & 0xFF00) * weight + (old & 0xFF00) * keep) >> 8) & 0xFF00;
+            target = kOpaque | redBlue | green;
+        } else {  // Shade: darken by the picture, mixed in by the weight
+            auto channel = [&](int shift) {
+                const std::uint32_t below = (old >> shift) & 0xFF;
+                const std::uint32_t shaded = DivideBy255(below * ((colour >> shift) & 0xFF));
+                return ((shaded * weight + below * keep) >> 8) << shift;
+            };
+            target = kOpaque | channel(16) | channel(8) | channel(0);
+        }
+    }
+}
+
+// Picture sources: each turns a source position (fixed point) into a 0xAARRGGBB pixel. The
+// placement guarantees the position is inside the region the source declared.
+struct TNearestSampler {
+    const std::uint32_t* pixels;
+    std::int64_t stride;
+    [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t u, std::int64_t v) const {
+        return pixels[(v >> kFixedShift) * stride + (u >> kFixedShift)];
+    }
+};
+
+// Bilinear over the picture inside its clear border, all four channels interpolated as a
+// graphics card does (a masked picture's transparent pixels are black, so edges fade out).
+struct TSmoothSampler {
+    const std::uint32_t* bordered;
+    std::int64_t stride;  // width + 2
+    [[gnu::always_inline]] static std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t fraction) {
+        const std::uint32_t rest = 256 - fraction;
+        const std::uint32_t redBlue =
+            (((a & 0xFF00FF) * rest + (b & 0xFF00FF) * fraction) >> 8) & 0xFF00FF;
+        const std::uint32_t alphaGreen =
+            ((((a >> 8) & 0xFF00FF) * rest + ((b >> 8) & 0xFF00FF) * fraction) >> 8) & 0xFF00FF;
+        return redBlue | (alphaGreen << 8);
+    }
+    [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t u, std::int64_t v) const {
+        // Sample centres sit at half pixels; the border shifts indices by one.
+        const std::int64_t sampleU = u - kFixedHalf, sampleV = v - kFixedHalf;
+        const std::uint32_t fractionU = static_cast<std::uint32_t>(sampleU >> 8) & 0xFF;
+        const std::uint32_t fractionV = static_cast<std::uint32_t>(sampleV >> 8) & 0xFF;
+        const std::uint32_t* corner =
+            bordered + ((sampleV >> kFixedShift) + 1) * stride + (sampleU >> kFixedShift) + 1;
+        const std::uint32_t upper = Mix(corner[0], corner[1], fractionU);
+        const std::uint32_t lower = Mix(corner[stride], corner[stride + 1], fractionU);
+        return Mix(upper, lower, fractionV);
+    }
+};
+
+// A glyph: its coverage is the alpha of a white picture.
+struct TCoverageSampler {
+    const std::uint8_t* coverage;
+    std::int64_t stride;
+    [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t u, std::int64_t v) const {
+        return (static_cast<std::uint32_t>(coverage[(v >> kFixedShift) * stride + (u >> kFixedShift)]) << 24) |
+               0xFFFFFF;
+    }
+};
+
+// A rectangle: opaque white everywhere in its region.
+struct TSolidSampler {
+    [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t, std::int64_t) const { return 0xFFFFFFFFu; }
+};
+
+template <class Sampler, TBlend Mode, bool Tinted>
+void Raster(const TPlacement& placement, const Sampler& givenSampler, const TShading& givenShading) {
+    // Local copies: the loops write through a uint32_t pointer, and the compiler would
+    // otherwise reload every factor after each write in case the write changed it.
+    const Sampler sampler = givenSampler;
+    const TShading shading = givenShading;
+    const TPixelBox box = placement.box;
+    std::uint32_t* const pixels = canvas.pixels.data();
+    const std::int64_t width = canvas.width;
+    const std::int64_t columns = box.right - box.left;
+
+    if (placement.AxisAligned()) {
+        // Neither rotated nor turned: the covered columns are the same on every row and the
+        // source row is fixed along a row, so the spans are worked out once.
+        const std::int64_t uLeft = placement.U(box.left, box.top);
+        std::int64_t columnFirst = 0, columnEnd = columns;
+        NarrowSpan(uLeft, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh,
+                   columnFirst, columnEnd);
+        const std::int64_t vTop = placement.V(box.left, box.top);
+        std::int64_t rowFirst = 0, rowEnd = box.bottom - box.top;
+        NarrowSpan(vTop, placement.vStepY, placement.vStepYInverse, placement.vLow, placement.vHigh,
+                   rowFirst, rowEnd);
+        if (columnFirst >= columnEnd) return;
+        const std::int64_t uStep = placement.uStepX, vStep = placement.vStepY;
+        for (std::int64_t row = rowFirst; row < rowEnd; ++row) {
+            const std::int64_t v = vTop + row * vStep;
+            std::uint32_t* target = pixels + (box.top + row) * width + box.left + columnFirst;
+            std::int64_t u = uLeft + columnFirst * uStep;
+            for (std::int64_t column = columnFirst; column < columnEnd; ++column, u += uStep) {
+                BlendPixel<Mode, Tinted>(*target++, sampler.Fetch(u, v), shading);
+            }
+        }
+        return;
+    }
+
+    for (std::int64_t y = box.top; y < box.bottom; ++y) {
+        const std::int64_t uRow = placement.U(box.left, y), vRow = placement.V(box.left, y);
+        std::int64_t first = 0, end = columns;
+        NarrowSpan(uRow, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh,
+                   first, end);
+        NarrowSpan(vRow, placement.vStepX, placement.vStepXInverse, placement.vLow, placement.vHigh,
+                   first, end);
+        const std::int64_t uStep = placement.uStepX, vStep = placement.vStepX;
+        std::int64_t u = uRow + first * uStep, v = vRow + first * vStep;
+        std::uint32_t* target = pixels + y * width + box.left + first;
+        for (std::int64_t column = first; column < end; ++column, u += uStep, v += vStep) {
+            BlendPixel<Mode, Tinted>(*target++, sampler.Fetch(u, v), shading);
+        }
+    }
+}
+
+template <class Sampler, bool Tinted>
+void RasterByBlend(const TPlacement& placement, const Sampler& sampler, const TShading& shading) {
+    switch (drawState.blend) {
+        case TBlend::Masked: Raster<Sampler, TBlend::Masked, Tinted>(placement, sampler, shading); break;
+        case TBlend::Solid: Raster<Sampler, TBlend::Solid, Tinted>(placement, sampler, shading); break;
+        case TBlend::Alpha: Raster<Sampler, TBlend::Alpha, Tinted>(placement, sampler, shading); break;
+        case TBlend::Light: Raster<Sampler, TBlend::Light, Tinted>(placement, sampler, shading); break;
+        case TBlend::Shade: Raster<Sampler, TBlend::Shade, Tinted>(placement, sampler, shading); break;
+    }
+}
+
+template <class Sampler>
+void RasterPlaced(const TPlacement& placement, const Sampler& sampler, const TShading& shading) {
+    // White leaves colours as they are; skipping the multiply keeps sparks and text cheap.
+    if (shading.red == 255 && shading.green == 255 && shading.blue == 255) {
+        RasterByBlend<Sampler, false>(placement, sampler, shading);
+    } else {
+        RasterByBlend<Sampler, true>(placement, sampler, shading);
+    }
+}
+
+template <TBlend Mode>
+void BlendOne(std::uint32_t& target, std::uint32_t source, const TShading& shading) {
+    BlendPixel<Mode, true>(target, source, shading);
+}
+
+int ClampColour(int value) { return std::clamp(value, 0, 255); }
+
+std::uint32_t PackColour(int red, int green, int blue) {
+    return (static_cast<std::uint32_t>(ClampColour(red)) << 16) |
+           (static_cast<std::uint32_t>(ClampColour(green)) << 8) |
+           static_cast<std::uint32_t>(ClampColour(blue));
+}
+
+}  // namespace
+
+const TTransform& CurrentTransform() { return transform; }
+
+void CreateCanvas(int width, int height) {
+    if (width <= 0 || height <= 0) {
+        canvas = {};
+        return;
+    }
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+                         kOpaque | drawState.clearColor);
+}
+
+int GraphicsWidth() { return canvas.width; }
+int GraphicsHeight() { return canvas.height; }
+std::span<const std::uint32_t> CanvasPixels() { return canvas.pixels; }
+
+std::uint32_t CanvasPixel(int x, int y) {
+    if (x < 0 || y < 0 || x >= canvas.width || y >= canvas.height) return 0;
+    return canvas.pixels[static_cast<std::size_t>(y) * canvas.width + x];
+}
+
+const TDrawState& DrawState() { return drawState; }
+
+void ResetDrawState() {
+    drawState = TDrawState{};
+    drawState.defaultImageFlags = IMAGE_MASKED | IMAGE_FILTERED;
+    transform = MakeTransform(drawState.rotation, drawState.scaleX, drawState.scaleY);
+}
+
+void SetDefaultImageFlags(int flags) { drawState.defaultImageFlags = flags; }
+
+void SetColor(int red, int green, int blue) {
+    drawState.red = ClampColour(red);
+    drawState.green = ClampColour(green);
+    drawState.blue = ClampColour(blue);
+}
+
+void SetAlpha(float alpha) { drawState.alpha = alpha; }
+void SetBlend(TBlend blend) { drawState.blend = blend; }
+
+void SetRotation(float degrees) { SetTransform(degrees, drawState.scaleX, drawState.scaleY); }
+void SetScale(float scaleX, float scaleY) { SetTransform(drawState.rotation, scaleX, scaleY); }
+
+void SetTransform(float degrees, float scaleX, float scaleY) {
+    if (degrees == drawState.rotation && scaleX == drawState.scaleX && scaleY == drawState.scaleY) {
+        return;  // the game sets the same rotation over and over; keep the trigonometry
+    }
+    drawState.rotation = degrees;
+    drawState.scaleX = scaleX;
+    drawState.scaleY = scaleY;
+    transform = MakeTransform(degrees, scaleX, scaleY);
+}
+
+void SetFont(const TFont* font) { drawState.font = font; }
+void SetClearColor(int red, int green, int blue) { drawState.clearColor = PackColour(red, green, blue); }
+void SetMaskColor(int red, int green, int blue) { drawState.maskColor = PackColour(red, green, blue); }
+
+void Cls() { std::fill(canvas.pixels.begin(), canvas.pixels.end(), kOpaque | drawState.clearColor); }
+
+void DrawImage(const TImage& image, float x, float y, int frame) {
+    if (image.IsEmpty() || frame < 0 || frame >= image.Frames()) return;
+    TShading shading;
+    if (!PrepareShading(shading)) return;
+    const bool smooth = (image.Flags() & IMAGE_FILTERED) != 0;
+    const double width = image.Width(), height = image.Height();
+    TPlacement placement;
+    if (!PlacePicture(x, y, image.HandleX(), image.HandleY(), 0, 0, width, height, smooth ? 0.5 : 0.0,
+                      transform, CanvasBox(), placement)) {
+        return;
+    }
+    if (smooth && !placement.PixelExact()) {
+        // Smoothing reaches half a pixel past the picture's edge, into its clear border.
+        placement.SetRegion(-0.5, -0.5, width + 0.5, height + 0.5);
+        RasterPlaced(placement, TSmoothSampler{image.BorderedFramePixels(frame).data(), image.Width() + 2},
+                     shading);
+    } else {
+        RasterPlaced(placement, TNearestSampler{image.FramePixels(frame).data(), image.Width()}, shading);
+    }
+}
+
+void DrawText(std::string_view text, float x, float y) {
+    const TFont* font = drawState.font;
+    if (font == nullptr || font->IsEmpty()) return;
+    TShading shading;
+    if (!PrepareShading(shading)) return;
+    // Each glyph is a small picture whose handle is the text's top-left corner, so rotation
+    // and scale turn the whole line about (x, y).
+    double pen = 0;
+    for (const char character : text) {
+        const TGlyph& glyph = font->Glyph(static_cast<unsigned char>(character));
+        TPlacement placement;
+        if (glyph.width > 0 && glyph.height > 0 &&
+            PlacePicture(x, y, -(pen + glyph.left), -glyph.top, 0, 0, glyph.width, glyph.height, 0.0,
+                         transform, CanvasBox(), placement)) {
+            RasterPlaced(placement, TCoverageSampler{glyph.coverage.data(), glyph.width}, shading);
+        }
+        pen += glyph.advance;
+    }
+}
+
+int TextWidth(std::string_view text) {
+    const TFont* font = drawState.font;
+    if (font == nullptr || font->IsEmpty()) return 0;
+    int width = 0;
+    for (const char character : text) width += font->Glyph(static_cast<unsigned char>(character)).advance;
+    return width;
+}
+
+void DrawRect(float x, float y, float width, float height) {
+    TShading shading;
+    if (!PrepareShading(shading)) return;
+    // The rectangle's own corner is its handle; a negative size reaches left or up.
+    const double lowU = std::min(0.0, static_cast<double>(width));
+    const double highU = std::max(0.0, static_cast<double>(width));
+    const double lowV = std::min(0.0, static_cast<double>(height));
+    const double highV = std::max(0.0, static_cast<double>(height));
+    TPlacement placement;
+    if (!PlacePicture(x, y, 0, 0, lowU, lowV, highU, highV, 0.0, transform, CanvasBox(), placement)) {
+        return;
+    }
+    RasterPlaced(placement, TSolidSampler{}, shading);
+}
+
+void Plot(float x, float y) {
+    TShading shading;
+    if (!PrepareShading(shading)) return;
+    if (!(x >= 0 && y >= 0 && x < canvas.width && y < canvas.height)) return;  // also NaN
+    std::uint32_t& target = canvas.pixels[static_cast<std::size_t>(std::floor(y)) * canvas.width +
+                                          static_cast<std::size_t>(std::floor(x))];
+    switch (drawState.blend) {
+        case TBlend::Masked: BlendOne<TBlend::Masked>(target, 0xFFFFFFFFu, shading); break;
+        case TBlend::Solid: BlendOne<TBlend::Solid>(target, 0xFFFFFFFFu, shading); break;
+        case TBlend::Alpha: BlendOne<TBlend::Alpha>(target, 0xFFFFFFFFu, shading); break;
+        case TBlend::Light: BlendOne<TBlend::Light>(target, 0xFFFFFFFFu, shading); break;
+        case TBlend::Shade: BlendOne<TBlend::Shade>(target, 0xFFFFFFFFu, shading); break;
+    }
+}
+
+TPixmap GrabPixmap(int x, int y, int width, int height) {
+    TPixmap pixmap;
+    // Anything bigger than a few screens is a mistake, not a screenshot.
+    constexpr long long kLargestGrab = 1LL << 26;
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kLargestGrab) return pixmap;
+    pixmap.width = width;
+    pixmap.height = height;
+    pixmap.pixels.assign(static_cast<std::size_t>(width) * height, kOpaque);
+    for (int row = 0; row < height; ++row) {
+        const long long sourceY = static_cast<long long>(y) + row;
+        if (sourceY < 0 || sourceY >= canvas.height) continue;
+        const long long first = std::max(0LL, -static_cast<long long>(x));
+        const long long end = std::min<long long>(width, static_cast<long long>(canvas.width) - x);
+        if (first >= end) continue;
+        const std::uint32_t* source =
+            canvas.pixels.data() + sourceY * canvas.width + (static_cast<long long>(x) + first);
+        std::copy(source, source + (end - first), pixmap.pixels.data() + static_cast<long long>(row) * width + first);
+    }
+    return pixmap;
+}

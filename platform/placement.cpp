@@ -1,0 +1,121 @@
+// Placing a picture on the canvas: the transform of the drawing state and the exact inverse
+// mapping used by both DrawImage and ImagesCollide.
+#include "platform/placement.h"
+
+#include <limits>
+#include <numbers>
+
+namespace {
+
+// Positions and handles beyond this many pixels are nowhere near the canvas; refusing them
+// keeps every later product of the fixed-point mapping inside 64 bits.
+constexpr double kFarthestPosition = 4.0 * 1024 * 1024;
+// A scale below this shrinks any picture the game has to far less than a pixel.
+constexpr double kSmallestScale = 1e-6;
+
+std::int64_t ToFixed(double value) {
+    return static_cast<std::int64_t>(std::floor(value * static_cast<double>(kFixedOne) + 0.5));
+}
+
+}  // namespace
+
+TTransform MakeTransform(float degrees, float scaleX, float scaleY) {
+    TTransform transform;
+    transform.scaleX = scaleX;
+    transform.scaleY = scaleY;
+    if (!std::isfinite(degrees) || !std::isfinite(scaleX) || !std::isfinite(scaleY) ||
+        std::fabs(scaleX) < kSmallestScale || std::fabs(scaleY) < kSmallestScale) {
+        transform.usable = false;
+        return transform;
+    }
+    // Quarter turns are common (and what the tests check): make them exact, since the sine
+    // and cosine of a rounded pi / 2 are not quite 0 and 1 and would move pixel edges.
+    const double turned = std::fmod(static_cast<double>(degrees), 360.0);
+    const double quarters = turned / 90.0;
+    if (quarters == std::floor(quarters)) {
+        static constexpr double kCosines[4] = {1, 0, -1, 0};
+        static constexpr double kSines[4] = {0, 1, 0, -1};
+        const int quarter = (static_cast<int>(quarters) % 4 + 4) % 4;
+        transform.cosine = kCosines[quarter];
+        transform.sine = kSines[quarter];
+    } else {
+        const double radians = turned * std::numbers::pi / 180.0;
+        transform.cosine = std::cos(radians);
+        transform.sine = std::sin(radians);
+    }
+    return transform;
+}
+
+bool TPlacement::PixelExact() const {
+    auto unitOrZero = [](std::int64_t step) {
+        return step == 0 || step == kFixedOne || step == -kFixedOne;
+    };
+    return unitOrZero(uStepX) && unitOrZero(uStepY) && unitOrZero(vStepX) &&
+           unitOrZero(vStepY) && (u0 & (kFixedOne - 1)) == kFixedHalf &&
+           (v0 & (kFixedOne - 1)) == kFixedHalf;
+}
+
+void TPlacement::SetRegion(double lowU, double lowV, double highU, double highV) {
+    uLow = ToFixed(lowU);
+    vLow = ToFixed(lowV);
+    uHigh = ToFixed(highU);
+    vHigh = ToFixed(highV);
+}
+
+bool PlacePicture(double x, double y, double handleX, double handleY, double lowU, double lowV,
+                  double highU, double highV, double margin, const TTransform& transform,
+                  const TPixelBox& clip, TPlacement& placement) {
+    if (!transform.usable || clip.IsEmpty()) return false;
+    for (const double value : {x, y, handleX, handleY, lowU, lowV, highU, highV}) {
+        if (!(std::fabs(value) <= kFarthestPosition)) return false;  // also catches NaN
+    }
+    if (!(lowU < highU && lowV < highV)) return false;
+
+    const double cosine = transform.cosine, sine = transform.sine;
+    const double scaleX = transform.scaleX, scaleY = transform.scaleY;
+
+    // Canvas pixels the region can reach: its corners mapped forward (rotate after scaling
+    // about the handle, then move to the position), widened by a pixel on every side so that
+    // rounding never loses an edge; the spans below decide exactly.
+    double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
+    double minY = minX, maxY = -minX;
+    for (const double cornerU : {lowU - margin, highU + margin}) {
+        for (const double cornerV : {lowV - margin, highV + margin}) {
+            const double localX = (cornerU - handleX) * scaleX;
+            const double localY = (cornerV - handleY) * scaleY;
+            const double screenX = x + cosine * localX - sine * localY;
+            const double screenY = y + sine * localX + cosine * localY;
+            minX = std::min(minX, screenX);
+            maxX = std::max(maxX, screenX);
+            minY = std::min(minY, screenY);
+            maxY = std::max(maxY, screenY);
+        }
+    }
+    const double left = std::max(static_cast<double>(clip.left), std::floor(minX) - 1);
+    const double right = std::min(static_cast<double>(clip.right), std::ceil(maxX) + 1);
+    const double top = std::max(static_cast<double>(clip.top), std::floor(minY) - 1);
+    const double bottom = std::min(static_cast<double>(clip.bottom), std::ceil(maxY) + 1);
+    if (!(left < right && top < bottom)) return false;
+    placement.box = {static_cast<std::int64_t>(left), static_cast<std::int64_t>(top),
+                     static_cast<std::int64_t>(right), static_cast<std::int64_t>(bottom)};
+
+    // The inverse: undo the move, the rotation, then the scale, then add the handle.
+    const double uStepX = cosine / scaleX, uStepY = sine / scaleX;
+    const double vStepX = -sine / scaleY, vStepY = cosine / scaleY;
+    placement.originX = static_cast<std::int64_t>(std::floor(x));
+    placement.originY = static_cast<std::int64_t>(std::floor(y));
+    const double offsetX = static_cast<double>(placement.originX) + 0.5 - x;
+    const double offsetY = static_cast<double>(placement.originY) + 0.5 - y;
+    placement.u0 = ToFixed(handleX + (cosine * offsetX + sine * offsetY) / scaleX);
+    placement.v0 = ToFixed(handleY + (cosine * offsetY - sine * offsetX) / scaleY);
+    placement.uStepX = ToFixed(uStepX);
+    placement.uStepY = ToFixed(uStepY);
+    placement.vStepX = ToFixed(vStepX);
+    placement.vStepY = ToFixed(vStepY);
+    auto inverse = [](std::int64_t step) { return step == 0 ? 0.0 : 1.0 / static_cast<double>(step); };
+    placement.uStepXInverse = inverse(placement.uStepX);
+    placement.vStepXInverse = inverse(placement.vStepX);
+    placement.vStepYInverse = inverse(placement.vStepY);
+    placement.SetRegion(lowU, lowV, highU, highV);
+    return true;
+}

@@ -1,0 +1,103 @@
+// Where a picture lands on screen: the inverse mapping from canvas pixel centres back into
+// the picture, shared by drawing and by the overlap test so that what collides is exactly
+// what is seen. Internal to the platform layer.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// Rotation and scale of the drawing state, with the trigonometry done once when they change.
+struct TTransform {
+    double cosine = 1.0, sine = 0.0;
+    double scaleX = 1.0, scaleY = 1.0;
+    bool usable = true;  // false for NaN, infinite or vanishing factors: such draws show nothing
+};
+
+TTransform MakeTransform(float degrees, float scaleX, float scaleY);
+// The drawing state's rotation and scale (kept up to date by SetRotation and SetScale).
+const TTransform& CurrentTransform();
+
+// Source coordinates are fixed point with 16 fractional bits. Everything is 64-bit so that
+// no position, scale or picture size a caller can pass overflows.
+constexpr int kFixedShift = 16;
+constexpr std::int64_t kFixedOne = std::int64_t{1} << kFixedShift;
+constexpr std::int64_t kFixedHalf = kFixedOne / 2;
+
+// A half-open rectangle of canvas pixels.
+struct TPixelBox {
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;
+    bool IsEmpty() const { return left >= right || top >= bottom; }
+};
+
+struct TPlacement {
+    // The source position of the centre of canvas pixel (X, Y) is, exactly,
+    //   u = u0 + (X - originX) * uStepX + (Y - originY) * uStepY   (v likewise).
+    // Anchoring at a pixel picked from the position alone (not from the clipping) keeps the
+    // drawing and the overlap test bit for bit the same.
+    std::int64_t originX = 0, originY = 0;
+    std::int64_t u0 = 0, v0 = 0;
+    std::int64_t uStepX = 0, uStepY = 0, vStepX = 0, vStepY = 0;
+    // Reciprocals of the steps, only to guess span ends before settling them exactly.
+    double uStepXInverse = 0, vStepXInverse = 0, vStepYInverse = 0;
+    // The source region that counts as covered: low <= u < high, low <= v < high.
+    std::int64_t uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;
+    // Canvas pixels that can be covered, already clipped.
+    TPixelBox box;
+
+    std::int64_t U(std::int64_t x, std::int64_t y) const {
+        return u0 + (x - originX) * uStepX + (y - originY) * uStepY;
+    }
+    std::int64_t V(std::int64_t x, std::int64_t y) const {
+        return v0 + (x - originX) * vStepX + (y - originY) * vStepY;
+    }
+    bool AxisAligned() const { return uStepY == 0 && vStepX == 0; }
+    // Each canvas pixel centre lands on a source pixel centre: nearest sampling gives exactly
+    // what smoothing would, so the cheaper path can be taken.
+    bool PixelExact() const;
+    // Changes the covered source region (in pixels) to [lowU, highU) × [lowV, highV).
+    void SetRegion(double lowU, double lowV, double highU, double highV);
+};
+
+// Places a picture region [lowU, highU) × [lowV, highV) (source pixels) with the point
+// (handleX, handleY) of it on (x, y), rotated and scaled about that point, and clips the
+// covered box to `clip`. The box is grown by `margin` source pixels around the region (for
+// smoothing, which reaches half a pixel further). False when nothing can show.
+bool PlacePicture(double x, double y, double handleX, double handleY, double lowU, double lowV,
+                  double highU, double highV, double margin, const TTransform& transform,
+                  const TPixelBox& clip, TPlacement& placement);
+
+// Narrows the steps k in [first, end) to those where low <= start + k * step < high.
+// `inverse` is 1 / step (unused when step is 0). The answer is exact: the guess from the
+// reciprocal is settled with integer tests, so no pixel outside the region is ever read.
+inline void NarrowSpan(std::int64_t start, std::int64_t step, double inverse, std::int64_t low,
+                       std::int64_t high, std::int64_t& first, std::int64_t& end) {
+    if (first >= end) return;
+    if (step == 0) {
+        if (start < low || start >= high) end = first;
+        return;
+    }
+    const std::int64_t lowest = first, highest = end;
+    // The first k at which start + k * step crosses `bound` (going up for a positive step,
+    // down for a negative one): a monotone test, so a near guess settles in a step or two.
+    auto crossing = [&](std::int64_t bound, bool rising) {
+        auto crossed = [&](std::int64_t k) {
+            const std::int64_t value = start + k * step;
+            return rising ? value >= bound : value < bound;
+        };
+        double guess = std::ceil(static_cast<double>(bound - start) * inverse);
+        guess = std::clamp(guess, static_cast<double>(lowest), static_cast<double>(highest));
+        std::int64_t k = static_cast<std::int64_t>(guess);
+        while (k > lowest && crossed(k - 1)) --k;
+        while (k < highest && !crossed(k)) ++k;
+        return k;
+    };
+    if (step > 0) {
+        first = crossing(low, true);
+        end = crossing(high, true);
+    } else {
+        first = crossing(high, false);
+        end = crossing(low, false);
+    }
+    if (end < first) end = first;
+}
