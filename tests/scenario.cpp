@@ -22,6 +22,7 @@
 #include "shell/frame.h"
 #include "shell/game.h"
 #include "shell/globals.h"
+#include "shell/screens.h"
 
 namespace {
 
