@@ -1,0 +1,120 @@
+// Frame cost under the heaviest and ordinary play, the overlap test, text, and the heap
+// traffic of a steady frame. Run: build/vorrakai_bench (see README, Performance).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "bench/alloc_counter.h"
+#include "bench/bench_world.h"
+#include "platform/canvas.h"
+#include "platform/clock.h"
+#include "platform/image.h"
+#include "playfield/asteroid.h"
+#include "playfield/ship.h"
+#include "playfield/spark.h"
+#include "records/high_scores.h"
+#include "shell/flow.h"
+#include "shell/globals.h"
+#include "shell/screens.h"
+
+namespace {
+
+// Runs PlayingFrame on a freshly built world every iteration and reports the median and the
+// 99th percentile of the frames alone (building the world is not timed).
+void MeasureFrames(benchmark::State& state, const TWorldRecipe& recipe) {
+    std::vector<double> millis;
+    for (auto _ : state) {
+        BuildWorld(recipe);
+        Cls();
+        const auto start = std::chrono::steady_clock::now();
+        PlayingFrame();
+        const auto end = std::chrono::steady_clock::now();
+        const double seconds = std::chrono::duration<double>(end - start).count();
+        state.SetIterationTime(seconds);
+        millis.push_back(seconds * 1000.0);
+    }
+    std::sort(millis.begin(), millis.end());
+    if (!millis.empty()) {
+        state.counters["median_ms"] = millis[millis.size() / 2];
+        state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+        state.counters["sparks"] = static_cast<double>(sparkList->Count());
+    }
+}
+
+void BM_StressPlayingFrame(benchmark::State& state) {
+    MeasureFrames(state, {.asteroids = 60, .saucers = 5, .missiles = 30, .bursts = 20});
+}
+BENCHMARK(BM_StressPlayingFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+
+void BM_OrdinaryPlayingFrame(benchmark::State& state) {
+    MeasureFrames(state, {.asteroids = 40, .saucers = 1, .missiles = 4, .bursts = 1});
+}
+BENCHMARK(BM_OrdinaryPlayingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
+
+// The overlap test: a large rock at an odd angle against the ship.
+void Overlap(benchmark::State& state, int shipX, int shipY, bool expected) {
+    BuildWorld({});
+    SetTransform(37.5f, 1, 1);
+    bool result = false;
+    for (auto _ : state) {
+        result = ImagesCollide(shipImage, shipX, shipY, largeImage, 400, 300);
+        benchmark::DoNotOptimize(result);
+    }
+    if (result != expected) state.SkipWithError("the overlap answer is not the expected one");
+    SetTransform(0, 1, 1);
+}
+void BM_OverlapHit(benchmark::State& state) { Overlap(state, 420, 305, true); }
+void BM_OverlapNearMiss(benchmark::State& state) { Overlap(state, 452, 252, false); }
+void BM_OverlapBoxMiss(benchmark::State& state) { Overlap(state, 700, 100, false); }
+BENCHMARK(BM_OverlapHit)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_OverlapNearMiss)->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_OverlapBoxMiss)->Unit(benchmark::kNanosecond);
+
+void BM_HudText(benchmark::State& state) {
+    BuildWorld({});
+    score = 123456;
+    for (auto _ : state) DrawHud();
+}
+BENCHMARK(BM_HudText)->Unit(benchmark::kMicrosecond);
+
+void BM_TitleHighScoreTable(benchmark::State& state) {
+    BuildWorld({});
+    SetFont(&smallFont);
+    SetBlend(TBlend::Alpha);
+    for (auto _ : state) highScores.Draw(250, 450);
+}
+BENCHMARK(BM_TitleHighScoreTable)->Unit(benchmark::kMicrosecond);
+
+// Heap traffic: a steady frame (nothing created) and a frame with one new burst.
+void BM_SteadyFrameAllocations(benchmark::State& state) {
+    BuildWorld({.asteroids = 40, .saucers = 0, .missiles = 0, .bursts = 4});
+    PlayingFrame();  // warm-up: glyphs, pictures and pools are ready
+    std::size_t allocations = 0;
+    for (auto _ : state) {
+        const std::size_t before = AllocationCount();
+        PlayingFrame();
+        allocations += AllocationCount() - before;
+    }
+    state.counters["allocations_per_frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SteadyFrameAllocations)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+void BM_BurstAllocations(benchmark::State& state) {
+    BuildWorld({});
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        sparkList->Clear();  // sparks go back to their pool
+        const std::size_t before = AllocatedBytes();
+        TSpark::Burst(400, 300);
+        bytes += AllocatedBytes() - before;
+    }
+    state.counters["bytes_per_burst"] =
+        benchmark::Counter(static_cast<double>(bytes), benchmark::Counter::kAvgIterations);
+    state.counters["bytes_of_500_sparks"] = static_cast<double>(500 * sizeof(TSpark));
+}
+BENCHMARK(BM_BurstAllocations)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
