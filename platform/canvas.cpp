@@ -240,14 +240,17 @@ template <class Sampler, TBlend Mode, bool Tinted>
             const __m128i scaled = _mm_mulhi_epu16(_mm_mullo_epi16(lanes, alpha), factors);
             return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(scaled, _mm_srli_epi16(scaled, 8)), rounding), 8);
         };
+        auto fetchNext = [&] {
+            const __m128i pixel = _mm_cvtsi32_si128(static_cast<int>(sampler.Fetch(u, v)));
+            u += uStep;
+            v += vStep;
+            return pixel;
+        };
         for (; column + 4 <= count; column += 4) {
-            std::uint32_t fetched[4];
-            for (std::uint32_t& pixel : fetched) {
-                pixel = sampler.Fetch(u, v);
-                u += uStep;
-                v += vStep;
-            }
-            const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fetched));
+            // Gathered in registers: four stores and one wide load would stall the load.
+            const __m128i first = fetchNext(), second = fetchNext(), third = fetchNext(), fourth = fetchNext();
+            const __m128i source =
+                _mm_unpacklo_epi64(_mm_unpacklo_epi32(first, second), _mm_unpacklo_epi32(third, fourth));
             const __m128i added =
                 _mm_packus_epi16(amounts(_mm_unpacklo_epi8(source, zero)), amounts(_mm_unpackhi_epi8(source, zero)));
             __m128i* const where = reinterpret_cast<__m128i*>(target + column);
