@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct TCanvas {
@@ -31,39 +35,59 @@ TPixelBox CanvasBox() { return {0, 0, canvas.width, canvas.height}; }
 // x / 255 rounded to nearest, for x up to 255 * 255.
 [[gnu::always_inline]] inline std::uint32_t DivideBy255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
 
+// The light blend's last step, from colour × alphas / 255 (up to 65024) to 0..255, rounded.
+// Written so that 16-bit SIMD lanes can do exactly the same.
+[[gnu::always_inline]] inline std::uint32_t LightAmount(std::uint32_t scaled) {
+    return (scaled + (scaled >> 8) + 129) >> 8;
+}
+
 // What every pixel of one draw shares: the colour multiply and the current alpha, turned
 // into integer factors once so that the row loops need no floating point.
 struct TShading {
     std::uint32_t red = 255, green = 255, blue = 255;
     std::uint32_t alphaScale = 0;     // weight (0..256) = (picture alpha * alphaScale + 0x8000) >> 16
     std::uint32_t maskThreshold = 0;  // masked: picture alpha at or above this is written
-    // Light: colour × alpha / (255 × 255) per channel in 32-bit fixed point, so that the
-    // added amount is one multiply by the picture's alpha and one by this factor.
-    std::uint64_t lightRed = 0, lightGreen = 0, lightBlue = 0;
+    // Light: colour × alpha × 65536 / 255 per channel (at most 65535), so that the added
+    // amount is one multiply by the picture's alpha and one by this factor; the same sums
+    // are done four pixels at a time with SSE2.
+    std::uint32_t lightRed = 0, lightGreen = 0, lightBlue = 0;
 };
 
 bool PrepareShading(TShading& shading) {
     if (canvas.pixels.empty()) return false;
     const double alpha = drawState.alpha;
     if (!(alpha > 0)) return false;  // also NaN
+    // Draws come in runs with the same colour and alpha: reuse the factors then.
+    static TShading last;
+    static int lastRed = -1, lastGreen = -1, lastBlue = -1;
+    static float lastAlpha = -1;
+    if (drawState.red == lastRed && drawState.green == lastGreen && drawState.blue == lastBlue &&
+        drawState.alpha == lastAlpha) {
+        shading = last;
+        return true;
+    }
     const double clamped = std::min(alpha, 1.0);
     shading.red = static_cast<std::uint32_t>(drawState.red);
     shading.green = static_cast<std::uint32_t>(drawState.green);
     shading.blue = static_cast<std::uint32_t>(drawState.blue);
-    shading.alphaScale =
-        static_cast<std::uint32_t>(std::floor(clamped * 256.0 / 255.0 * 65536.0 + 0.5));
+    shading.alphaScale = static_cast<std::uint32_t>(FloorToInteger(clamped * 256.0 / 255.0 * 65536.0 + 0.5));
     // The masked rule is "picture alpha / 255 × alpha >= 0.5": find the first picture alpha
     // that passes, with the exact comparison, so that 0.5 itself writes.
-    std::uint32_t threshold = static_cast<std::uint32_t>(std::min(256.0, std::ceil(127.5 / clamped)));
+    std::uint32_t threshold = static_cast<std::uint32_t>(CeilToInteger(std::min(256.0, 127.5 / clamped)));
     while (threshold > 0 && (threshold - 1) * clamped >= 127.5) --threshold;
     while (threshold <= 255 && threshold * clamped < 127.5) ++threshold;
     shading.maskThreshold = threshold;
     auto lightFactor = [&](std::uint32_t colour) {
-        return static_cast<std::uint64_t>(std::floor(colour * clamped * 4294967296.0 / 65025.0 + 0.5));
+        return static_cast<std::uint32_t>(FloorToInteger(std::min(65535.0, colour * clamped * 65536.0 / 255.0 + 0.5)));
     };
     shading.lightRed = lightFactor(shading.red);
     shading.lightGreen = lightFactor(shading.green);
     shading.lightBlue = lightFactor(shading.blue);
+    last = shading;
+    lastRed = drawState.red;
+    lastGreen = drawState.green;
+    lastBlue = drawState.blue;
+    lastAlpha = drawState.alpha;
     return true;
 }
 
@@ -83,10 +107,9 @@ template <TBlend Mode, bool Tinted>
         // The hot path of an explosion: colour multiply and both alphas folded into one
         // factor per channel.
         if (pictureAlpha == 0) return;
-        auto added = [&](int shift, std::uint64_t factor) {
-            const std::uint64_t amount = ((source >> shift) & 0xFF) * pictureAlpha;
-            const std::uint32_t sum = ((target >> shift) & 0xFF) +
-                                      static_cast<std::uint32_t>((amount * factor + 0x80000000u) >> 32);
+        auto added = [&](int shift, std::uint32_t factor) {
+            const std::uint32_t scaled = (((source >> shift) & 0xFF) * pictureAlpha * factor) >> 16;
+            const std::uint32_t sum = ((target >> shift) & 0xFF) + LightAmount(scaled);
             return std::min(sum, 0xFFu) << shift;
         };
         target = kOpaque | added(16, shading.lightRed) | added(8, shading.lightGreen) | added(0, shading.lightBlue);
@@ -149,9 +172,32 @@ struct TSmoothSampler {
         const std::uint32_t fractionV = static_cast<std::uint32_t>(sampleV >> 8) & 0xFF;
         const std::uint32_t* corner =
             bordered + ((sampleV >> kFixedShift) + 1) * stride + (sampleU >> kFixedShift) + 1;
+#if defined(__SSE2__)
+        // The same sums as Mix, all four channels of a pair of pixels at once.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i firstHalf = _mm_set_epi32(0, 0, -1, -1);
+        const __m128i fullWeight = _mm_set_epi16(0, 0, 0, 0, 256, 256, 256, 256);
+        // (256 - f) in the first four lanes, f in the last four.
+        auto weights = [&](std::uint32_t fraction) {
+            const __m128i spread = _mm_set1_epi16(static_cast<short>(fraction));
+            return _mm_add_epi16(_mm_sub_epi16(_mm_xor_si128(spread, firstHalf), firstHalf), fullWeight);
+        };
+        auto mixHalves = [&](__m128i pair, __m128i weight) {
+            const __m128i weighted = _mm_mullo_epi16(pair, weight);
+            return _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
+        };
+        const __m128i across = weights(fractionU);
+        const __m128i upper = mixHalves(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)), zero), across);
+        const __m128i lower = mixHalves(
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner + stride)), zero), across);
+        const __m128i mixed = mixHalves(_mm_unpacklo_epi64(upper, lower), weights(fractionV));
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
+#else
         const std::uint32_t upper = Mix(corner[0], corner[1], fractionU);
         const std::uint32_t lower = Mix(corner[stride], corner[stride + 1], fractionU);
         return Mix(upper, lower, fractionV);
+#endif
     }
 };
 
@@ -169,6 +215,53 @@ struct TCoverageSampler {
 struct TSolidSampler {
     [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t, std::int64_t) const { return 0xFFFFFFFFu; }
 };
+
+// One row of a picture: `count` pixels from `target` on, the source stepping by
+// (uStep, vStep) from (u, v).
+template <class Sampler, TBlend Mode, bool Tinted>
+[[gnu::always_inline]] inline void BlendRow(std::uint32_t* target, std::int64_t count, std::int64_t u, std::int64_t v,
+                                            std::int64_t uStep, std::int64_t vStep, const Sampler& sampler,
+                                            const TShading& shading) {
+    std::int64_t column = 0;
+#if defined(__SSE2__)
+    if constexpr (Mode == TBlend::Light) {
+        // Thousands of sparks are added each frame in a big explosion: four pixels at a time,
+        // with the same integer steps as the one-pixel rule (so the tail matches the body).
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i factors = _mm_set_epi16(0, static_cast<short>(shading.lightRed),
+                                              static_cast<short>(shading.lightGreen),
+                                              static_cast<short>(shading.lightBlue), 0,
+                                              static_cast<short>(shading.lightRed),
+                                              static_cast<short>(shading.lightGreen),
+                                              static_cast<short>(shading.lightBlue));
+        const __m128i rounding = _mm_set1_epi16(129);
+        auto amounts = [&](__m128i lanes) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
+            const __m128i scaled = _mm_mulhi_epu16(_mm_mullo_epi16(lanes, alpha), factors);
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(scaled, _mm_srli_epi16(scaled, 8)), rounding), 8);
+        };
+        auto fetchNext = [&] {
+            const __m128i pixel = _mm_cvtsi32_si128(static_cast<int>(sampler.Fetch(u, v)));
+            u += uStep;
+            v += vStep;
+            return pixel;
+        };
+        for (; column + 4 <= count; column += 4) {
+            // Gathered in registers: four stores and one wide load would stall the load.
+            const __m128i first = fetchNext(), second = fetchNext(), third = fetchNext(), fourth = fetchNext();
+            const __m128i source =
+                _mm_unpacklo_epi64(_mm_unpacklo_epi32(first, second), _mm_unpacklo_epi32(third, fourth));
+            const __m128i added =
+                _mm_packus_epi16(amounts(_mm_unpacklo_epi8(source, zero)), amounts(_mm_unpackhi_epi8(source, zero)));
+            __m128i* const where = reinterpret_cast<__m128i*>(target + column);
+            _mm_storeu_si128(where, _mm_adds_epu8(_mm_loadu_si128(where), added));
+        }
+    }
+#endif
+    for (; column < count; ++column, u += uStep, v += vStep) {
+        BlendPixel<Mode, Tinted>(target[column], sampler.Fetch(u, v), shading);
+    }
+}
 
 template <class Sampler, TBlend Mode, bool Tinted>
 void Raster(const TPlacement& placement, const Sampler& givenSampler, const TShading& givenShading) {
@@ -195,12 +288,9 @@ void Raster(const TPlacement& placement, const Sampler& givenSampler, const TSha
         if (columnFirst >= columnEnd) return;
         const std::int64_t uStep = placement.uStepX, vStep = placement.vStepY;
         for (std::int64_t row = rowFirst; row < rowEnd; ++row) {
-            const std::int64_t v = vTop + row * vStep;
-            std::uint32_t* target = pixels + (box.top + row) * width + box.left + columnFirst;
-            std::int64_t u = uLeft + columnFirst * uStep;
-            for (std::int64_t column = columnFirst; column < columnEnd; ++column, u += uStep) {
-                BlendPixel<Mode, Tinted>(*target++, sampler.Fetch(u, v), shading);
-            }
+            BlendRow<Sampler, Mode, Tinted>(pixels + (box.top + row) * width + box.left + columnFirst,
+                                            columnEnd - columnFirst, uLeft + columnFirst * uStep,
+                                            vTop + row * vStep, uStep, 0, sampler, shading);
         }
         return;
     }
@@ -213,11 +303,8 @@ void Raster(const TPlacement& placement, const Sampler& givenSampler, const TSha
         NarrowSpan(vRow, placement.vStepX, placement.vStepXInverse, placement.vLow, placement.vHigh,
                    first, end);
         const std::int64_t uStep = placement.uStepX, vStep = placement.vStepX;
-        std::int64_t u = uRow + first * uStep, v = vRow + first * vStep;
-        std::uint32_t* target = pixels + y * width + box.left + first;
-        for (std::int64_t column = first; column < end; ++column, u += uStep, v += vStep) {
-            BlendPixel<Mode, Tinted>(*target++, sampler.Fetch(u, v), shading);
-        }
+        BlendRow<Sampler, Mode, Tinted>(pixels + y * width + box.left + first, end - first, uRow + first * uStep,
+                                        vRow + first * vStep, uStep, vStep, sampler, shading);
     }
 }
 
@@ -305,10 +392,12 @@ void SetTransform(float degrees, float scaleX, float scaleY) {
     if (degrees == drawState.rotation && scaleX == drawState.scaleX && scaleY == drawState.scaleY) {
         return;  // the game sets the same rotation over and over; keep the trigonometry
     }
+    // Sparks change only the scale, draw after draw: keep the sine and cosine then.
+    transform = degrees == drawState.rotation ? RescaleTransform(transform, degrees, scaleX, scaleY)
+                                              : MakeTransform(degrees, scaleX, scaleY);
     drawState.rotation = degrees;
     drawState.scaleX = scaleX;
     drawState.scaleY = scaleY;
-    transform = MakeTransform(degrees, scaleX, scaleY);
 }
 
 void SetFont(const TFont* font) { drawState.font = font; }

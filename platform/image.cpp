@@ -9,6 +9,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -151,9 +152,26 @@ TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, i
     return MakeImage(cellWidth, cellHeight, count, std::move(cells), DrawState().defaultImageFlags, hasAlpha);
 }
 
+namespace {
+
+// How far a picture reaches from its handle at this scale, whatever the rotation.
+double Reach(const TImage& image, const TTransform& transform) {
+    const double across = std::max(std::fabs(image.HandleX()), std::fabs(image.Width() - image.HandleX()));
+    const double down = std::max(std::fabs(image.HandleY()), std::fabs(image.Height() - image.HandleY()));
+    return std::hypot(across * std::fabs(transform.scaleX), down * std::fabs(transform.scaleY));
+}
+
+}  // namespace
+
 bool ImagesCollide(const TImage& a, int ax, int ay, const TImage& b, int bx, int by) {
     if (a.IsEmpty() || b.IsEmpty()) return false;
     const TTransform& transform = CurrentTransform();
+    if (!transform.usable) return false;
+    // Most pairs tested each frame are far apart: two circles settle those before any
+    // placement is worked out (a pixel of slack for the rounding of pixel centres).
+    const double apartX = static_cast<double>(ax) - bx, apartY = static_cast<double>(ay) - by;
+    const double together = Reach(a, transform) + Reach(b, transform) + 2;
+    if (apartX * apartX + apartY * apartY > together * together) return false;
     const TPixelBox reach{-kCollisionReach, -kCollisionReach, kCollisionReach, kCollisionReach};
     // Placed exactly as DrawImage places an unfiltered picture, so the test sees what the
     // player sees (smoothing changes edges by a fraction of a pixel; the game ignores that).

@@ -77,5 +77,6 @@ bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height,
 // The pixel overlap test: frame 0 of A with its handle on (ax, ay) and frame 0 of B with its
 // handle on (bx, by), both under the drawing state's current rotation and scale about their
 // handles. True when some screen pixel is covered by a solid pixel of each. It places the
-// pictures exactly as DrawImage does.
+// pictures exactly as DrawImage places an unfiltered picture (nearest sampling), so what
+// collides is what is seen; smoothing only softens edges by a fraction of a pixel.
 bool ImagesCollide(const TImage& a, int ax, int ay, const TImage& b, int bx, int by);

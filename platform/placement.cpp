@@ -13,36 +13,37 @@ constexpr double kFarthestPosition = 4.0 * 1024 * 1024;
 // A scale below this shrinks any picture the game has to far less than a pixel.
 constexpr double kSmallestScale = 1e-6;
 
-std::int64_t ToFixed(double value) {
-    return static_cast<std::int64_t>(std::floor(value * static_cast<double>(kFixedOne) + 0.5));
-}
+std::int64_t ToFixed(double value) { return FloorToInteger(value * static_cast<double>(kFixedOne) + 0.5); }
 
 }  // namespace
 
 TTransform MakeTransform(float degrees, float scaleX, float scaleY) {
     TTransform transform;
+    if (std::isfinite(degrees)) {
+        // Quarter turns are common (and what the tests check): make them exact, since the
+        // sine and cosine of a rounded pi / 2 are not quite 0 and 1 and would move pixel edges.
+        const double turned = std::fmod(static_cast<double>(degrees), 360.0);
+        const double quarters = turned / 90.0;
+        if (quarters == std::floor(quarters)) {
+            static constexpr double kCosines[4] = {1, 0, -1, 0};
+            static constexpr double kSines[4] = {0, 1, 0, -1};
+            const int quarter = (static_cast<int>(quarters) % 4 + 4) % 4;
+            transform.cosine = kCosines[quarter];
+            transform.sine = kSines[quarter];
+        } else {
+            const double radians = turned * std::numbers::pi / 180.0;
+            transform.cosine = std::cos(radians);
+            transform.sine = std::sin(radians);
+        }
+    }
+    return RescaleTransform(transform, degrees, scaleX, scaleY);
+}
+
+TTransform RescaleTransform(TTransform transform, float degrees, float scaleX, float scaleY) {
     transform.scaleX = scaleX;
     transform.scaleY = scaleY;
-    if (!std::isfinite(degrees) || !std::isfinite(scaleX) || !std::isfinite(scaleY) ||
-        std::fabs(scaleX) < kSmallestScale || std::fabs(scaleY) < kSmallestScale) {
-        transform.usable = false;
-        return transform;
-    }
-    // Quarter turns are common (and what the tests check): make them exact, since the sine
-    // and cosine of a rounded pi / 2 are not quite 0 and 1 and would move pixel edges.
-    const double turned = std::fmod(static_cast<double>(degrees), 360.0);
-    const double quarters = turned / 90.0;
-    if (quarters == std::floor(quarters)) {
-        static constexpr double kCosines[4] = {1, 0, -1, 0};
-        static constexpr double kSines[4] = {0, 1, 0, -1};
-        const int quarter = (static_cast<int>(quarters) % 4 + 4) % 4;
-        transform.cosine = kCosines[quarter];
-        transform.sine = kSines[quarter];
-    } else {
-        const double radians = turned * std::numbers::pi / 180.0;
-        transform.cosine = std::cos(radians);
-        transform.sine = std::sin(radians);
-    }
+    transform.usable = std::isfinite(degrees) && std::isfinite(scaleX) && std::isfinite(scaleY) &&
+                       std::fabs(scaleX) >= kSmallestScale && std::fabs(scaleY) >= kSmallestScale;
     return transform;
 }
 
@@ -91,19 +92,20 @@ bool PlacePicture(double x, double y, double handleX, double handleY, double low
             maxY = std::max(maxY, screenY);
         }
     }
-    const double left = std::max(static_cast<double>(clip.left), std::floor(minX) - 1);
-    const double right = std::min(static_cast<double>(clip.right), std::ceil(maxX) + 1);
-    const double top = std::max(static_cast<double>(clip.top), std::floor(minY) - 1);
-    const double bottom = std::min(static_cast<double>(clip.bottom), std::ceil(maxY) + 1);
+    // Clamped to the clip first, so that huge scales convert to integers safely.
+    const double left = std::max(static_cast<double>(clip.left) + 1, minX) - 1;
+    const double right = std::min(static_cast<double>(clip.right) - 1, maxX) + 1;
+    const double top = std::max(static_cast<double>(clip.top) + 1, minY) - 1;
+    const double bottom = std::min(static_cast<double>(clip.bottom) - 1, maxY) + 1;
     if (!(left < right && top < bottom)) return false;
-    placement.box = {static_cast<std::int64_t>(left), static_cast<std::int64_t>(top),
-                     static_cast<std::int64_t>(right), static_cast<std::int64_t>(bottom)};
+    placement.box = {FloorToInteger(left), FloorToInteger(top), CeilToInteger(right), CeilToInteger(bottom)};
+    if (placement.box.IsEmpty()) return false;
 
     // The inverse: undo the move, the rotation, then the scale, then add the handle.
     const double uStepX = cosine / scaleX, uStepY = sine / scaleX;
     const double vStepX = -sine / scaleY, vStepY = cosine / scaleY;
-    placement.originX = static_cast<std::int64_t>(std::floor(x));
-    placement.originY = static_cast<std::int64_t>(std::floor(y));
+    placement.originX = FloorToInteger(x);
+    placement.originY = FloorToInteger(y);
     const double offsetX = static_cast<double>(placement.originX) + 0.5 - x;
     const double offsetY = static_cast<double>(placement.originY) + 0.5 - y;
     placement.u0 = ToFixed(handleX + (cosine * offsetX + sine * offsetY) / scaleX);

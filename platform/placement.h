@@ -15,6 +15,8 @@ struct TTransform {
 };
 
 TTransform MakeTransform(float degrees, float scaleX, float scaleY);
+// The same rotation as `transform` (made for `degrees`) with another scale: no trigonometry.
+TTransform RescaleTransform(TTransform transform, float degrees, float scaleX, float scaleY);
 // The drawing state's rotation and scale (kept up to date by SetRotation and SetScale).
 const TTransform& CurrentTransform();
 
@@ -23,6 +25,17 @@ const TTransform& CurrentTransform();
 constexpr int kFixedShift = 16;
 constexpr std::int64_t kFixedOne = std::int64_t{1} << kFixedShift;
 constexpr std::int64_t kFixedHalf = kFixedOne / 2;
+
+// Floor and ceiling of a double known to fit in 64 bits, without a call into the maths
+// library (a few of these run for every one of thousands of sparks per frame).
+[[gnu::always_inline]] inline std::int64_t FloorToInteger(double value) {
+    const auto truncated = static_cast<std::int64_t>(value);
+    return truncated - (static_cast<double>(truncated) > value ? 1 : 0);
+}
+[[gnu::always_inline]] inline std::int64_t CeilToInteger(double value) {
+    const auto truncated = static_cast<std::int64_t>(value);
+    return truncated + (static_cast<double>(truncated) < value ? 1 : 0);
+}
 
 // A half-open rectangle of canvas pixels.
 struct TPixelBox {
@@ -67,37 +80,42 @@ bool PlacePicture(double x, double y, double handleX, double handleY, double low
                   double highU, double highV, double margin, const TTransform& transform,
                   const TPixelBox& clip, TPlacement& placement);
 
+// The first k in [lowest, highest] at which start + k * step crosses `bound` (reaches it
+// going up for a positive step, drops below it for a negative one); highest when it never
+// does. The test is monotone in k, so a guess from the reciprocal settles in a step or two.
+[[gnu::always_inline]] inline std::int64_t FirstCrossing(std::int64_t start, std::int64_t step, double inverse,
+                                                         std::int64_t bound, std::int64_t lowest,
+                                                         std::int64_t highest) {
+    auto crossed = [&](std::int64_t k) {
+        const std::int64_t value = start + k * step;
+        return step > 0 ? value >= bound : value < bound;
+    };
+    const double guess = std::clamp(static_cast<double>(bound - start) * inverse, static_cast<double>(lowest),
+                                    static_cast<double>(highest));
+    std::int64_t k = CeilToInteger(guess);
+    while (k > lowest && crossed(k - 1)) --k;
+    while (k < highest && !crossed(k)) ++k;
+    return k;
+}
+
 // Narrows the steps k in [first, end) to those where low <= start + k * step < high.
-// `inverse` is 1 / step (unused when step is 0). The answer is exact: the guess from the
-// reciprocal is settled with integer tests, so no pixel outside the region is ever read.
-inline void NarrowSpan(std::int64_t start, std::int64_t step, double inverse, std::int64_t low,
-                       std::int64_t high, std::int64_t& first, std::int64_t& end) {
+// `inverse` is 1 / step (unused when step is 0). The answer is exact: the guess is settled
+// with integer tests, so no pixel outside the region is ever read.
+[[gnu::always_inline]] inline void NarrowSpan(std::int64_t start, std::int64_t step, double inverse,
+                                              std::int64_t low, std::int64_t high, std::int64_t& first,
+                                              std::int64_t& end) {
     if (first >= end) return;
     if (step == 0) {
         if (start < low || start >= high) end = first;
         return;
     }
     const std::int64_t lowest = first, highest = end;
-    // The first k at which start + k * step crosses `bound` (going up for a positive step,
-    // down for a negative one): a monotone test, so a near guess settles in a step or two.
-    auto crossing = [&](std::int64_t bound, bool rising) {
-        auto crossed = [&](std::int64_t k) {
-            const std::int64_t value = start + k * step;
-            return rising ? value >= bound : value < bound;
-        };
-        double guess = std::ceil(static_cast<double>(bound - start) * inverse);
-        guess = std::clamp(guess, static_cast<double>(lowest), static_cast<double>(highest));
-        std::int64_t k = static_cast<std::int64_t>(guess);
-        while (k > lowest && crossed(k - 1)) --k;
-        while (k < highest && !crossed(k)) ++k;
-        return k;
-    };
     if (step > 0) {
-        first = crossing(low, true);
-        end = crossing(high, true);
+        first = FirstCrossing(start, step, inverse, low, lowest, highest);
+        end = FirstCrossing(start, step, inverse, high, lowest, highest);
     } else {
-        first = crossing(high, false);
-        end = crossing(low, false);
+        first = FirstCrossing(start, step, inverse, high, lowest, highest);
+        end = FirstCrossing(start, step, inverse, low, lowest, highest);
     }
     if (end < first) end = first;
 }
