@@ -1,35 +1,37 @@
 #!/usr/bin/env bash
-# Start-up time of the real game under Xvfb: from starting the process to the first frame on
-# screen (the first time the window shows anything but black). Prints one line per run and
-# the median. Usage: bench/startup.sh [runs] (default 10). Needs Xvfb, xdotool, xwd.
+# Start-up time of the real game under Xvfb: from starting the process to its first frame
+# on screen (the first present, timed by a small preloaded probe). Prints each run and the
+# median. Usage: bench/startup.sh [runs] (default 10). Needs Xvfb and a built game.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-10}
-game=${VORRAKAI_GAME:-$PWD/build/vorrakai}
-[[ -x $game ]] || { echo "build the game first (./play or ./test)" >&2; exit 1; }
+build=${VORRAKAI_BUILD_DIR:-$PWD/build}
+game=$build/vorrakai
+probe=$build/first_frame_probe.so
+[[ -x $game && -f $probe ]] || { echo "build the game first (./test builds the probe too)" >&2; exit 1; }
 
-exec 3< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
-read -r display <&3
-export DISPLAY=:$display
 work=$(mktemp -d)
-trap 'kill "$(pgrep -f "Xvfb -displayfd" | head -1)" 2>/dev/null; rm -rf "$work"' EXIT
+exec 3< <(exec Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+xvfb=$!
+read -r display <&3
+export DISPLAY=:$display SDL_AUDIODRIVER=dummy
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 
 times=()
 for ((i = 1; i <= runs; i++)); do
+    rm -f "$work/first-frame"
     start=$(date +%s%N)
-    (cd "$work" && SDL_AUDIODRIVER=dummy exec "$game") &
+    (cd "$work" && VORRAKAI_PROBE_OUT="$work/first-frame" LD_PRELOAD="$probe" exec "$game") &
     pid=$!
-    shown=""
-    while [[ -z $shown ]]; do
-        window=$(xdotool search --name '^Vorrakai$' 2>/dev/null | head -1 || true)
-        if [[ -n $window ]] && (( $(xwd -silent -id "$window" 2>/dev/null | tail -c 1920000 | tr -d '\0' | wc -c) > 0 )); then
-            shown=$(date +%s%N)
-        fi
+    for ((wait = 0; wait < 500; wait++)); do
+        [[ -s "$work/first-frame" ]] && break
+        sleep 0.01
     done
-    kill "$pid"; wait "$pid" 2>/dev/null || true
-    ms=$(( (shown - start) / 1000000 ))
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
+    [[ -s "$work/first-frame" ]] || { echo "run $i: no frame within 5 s" >&2; exit 1; }
+    ms=$(( ($(cat "$work/first-frame") - start) / 1000000 ))
     times+=("$ms")
     echo "run $i: ${ms} ms"
 done
 sorted=($(printf '%s\n' "${times[@]}" | sort -n))
-echo "median: ${sorted[$(( runs / 2 ))]} ms (the polling adds a few ms)"
+echo "median: ${sorted[$(( runs / 2 ))]} ms, fastest ${sorted[0]} ms, slowest ${sorted[$(( runs - 1 ))]} ms"

@@ -45,6 +45,10 @@ void SetSdlHints() {
 #endif
     // Desktop full screen scales the picture up; smooth scaling hides the uneven pixels.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    // The software renderer copies straight into the window's own buffer. Left to itself,
+    // SDL would put a GL texture behind that buffer, which without a GPU costs a quarter of
+    // a second at start-up and several milliseconds every frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 }
 
 // A real mode of exactly width × height at 32 bits, at the desktop's refresh rate. Wayland
@@ -90,9 +94,14 @@ std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) 
     }
     if (!created->window) return nullptr;
 
-    // The canvas is drawn in software; the renderer only has to copy it to the screen, so
-    // the software renderer will do where there is no GPU.
-    created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_ACCELERATED));
+    // The canvas is drawn in software; at its own size the renderer only copies it to the
+    // window, which the software renderer does fastest. Scaled up to a desktop in full
+    // screen, a GPU renderer does the scaling better where there is one.
+    int windowWidth = 0, windowHeight = 0;
+    SDL_GetWindowSize(created->window.get(), &windowWidth, &windowHeight);
+    const bool scaled = windowWidth != width || windowHeight != height;
+    if (scaled)
+        created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!created->renderer)
         created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!created->renderer) return nullptr;
