@@ -73,16 +73,17 @@ void DrawHud() {
 
 void UpdateNameEntry() {
     // Letters, digits and Space stop at 21 characters; Backspace always works, so a name
-    // that grew past the limit in one frame can still be shortened.
-    if (playerName.size() <= kNameLengthLimit) {
-        for (int code = 'A'; code <= 'Z'; ++code) {
-            if (KeyHit(code)) playerName += static_cast<char>(code);
-        }
-        for (int code = '0'; code <= '9'; ++code) {
-            if (KeyHit(code)) playerName += static_cast<char>(code);
-        }
-        if (KeyHit(KEY_SPACE)) playerName += ' ';
+    // that grew past the limit in one frame can still be shortened. Keys typed while the
+    // name is full are still taken, and dropped: left pending, they would all land in the
+    // name at once after the next Backspace.
+    const bool full = playerName.size() > kNameLengthLimit;
+    for (int code = 'A'; code <= 'Z'; ++code) {
+        if (KeyHit(code) && !full) playerName += static_cast<char>(code);
     }
+    for (int code = '0'; code <= '9'; ++code) {
+        if (KeyHit(code) && !full) playerName += static_cast<char>(code);
+    }
+    if (KeyHit(KEY_SPACE) && !full) playerName += ' ';
     if (KeyHit(KEY_BACKSPACE) && !playerName.empty()) playerName.pop_back();
 }
 
