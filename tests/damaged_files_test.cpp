@@ -9,6 +9,9 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "playfield/ship.h"
@@ -323,5 +326,43 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
     EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores);
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"game.opt", "highscores.dat"}));
 }
+
+}  // namespace
+
+namespace {
+
+enum class TTakenBy { Folder, Pipe };
+
+// A folder or a named pipe where a file should be opens on Linux, unlike a missing file:
+// a folder reads as nothing at all (every binding 0: a ship that answers no key, and a Save
+// that cannot replace it, so the player could never fix it), and a pipe blocks start-up
+// until someone writes to it. Both must count as a file that cannot be opened.
+class NamesTakenByOtherThings : public DamagedFiles, public ::testing::WithParamInterface<TTakenBy> {};
+
+TEST_P(NamesTakenByOtherThings, ReadAsMissingFilesAndTheShipAnswersTheDefaultKeys) {
+    for (const char* name : {"game.opt", "highscores.dat"}) {
+        if (GetParam() == TTakenBy::Folder) {
+            ASSERT_TRUE(std::filesystem::create_directory(name));
+        } else {
+            ASSERT_EQ(mkfifo(name, 0644), 0);
+        }
+    }
+    alarm(60);  // a read that blocks fails the test instead of hanging it
+    ReadFilesAsStartUpDoes();
+    alarm(0);
+
+    EXPECT_EQ(Globals(), (TSettings{0, 162, 160, 38, 40, 37, 39}));
+    EXPECT_EQ(highScores.scores, (TScores{540, 303, 251, 200, 130}));
+    EXPECT_EQ(highScores.names, (TNames{"Tam", "Oz", "Kato4", "Perri", "Mumbo"}));
+
+    StartGame();
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    Tap(VK_LCONTROL);
+    Frames(1);
+    EXPECT_EQ(SoundsPlayed("res/shot.wav"), 1) << "Left Control does not fire";
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, NamesTakenByOtherThings, ::testing::Values(TTakenBy::Folder, TTakenBy::Pipe),
+                         [](const auto& info) { return info.param == TTakenBy::Folder ? "Folder" : "Pipe"; });
 
 }  // namespace
