@@ -10,6 +10,7 @@
 # run's log and its one-line summary go to <build>/fuzz-logs/.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+cd "$source_dir"
 build_dir=${VORRAKAI_FUZZ_BUILD_DIR:-$source_dir/build-fuzz}
 
 build=1
