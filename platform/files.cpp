@@ -37,8 +37,24 @@ TFileReader::~TFileReader() { Close(); }
 
 bool TFileReader::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "rb");
-    return file_ != nullptr;
+    // Only a regular file counts as one that opens. A folder by that name opens on Linux and
+    // reads as nothing (an options file of zeros binds no key at all), and a named pipe
+    // would block the game until something writes to it; both are files that cannot be
+    // opened, so the defaults apply. Opening without blocking lets the check see a pipe.
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) return false;
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(descriptor);
+        return false;
+    }
+    // Non-blocking makes no difference to reading a regular file.
+    file_ = fdopen(descriptor, "rb");
+    if (!file_) {
+        close(descriptor);
+        return false;
+    }
+    return true;
 }
 
 std::int32_t TFileReader::ReadInt() {

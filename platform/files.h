@@ -15,7 +15,8 @@ public:
     TFileReader(const TFileReader&) = delete;
     TFileReader& operator=(const TFileReader&) = delete;
 
-    // False when the file cannot be opened for reading.
+    // False when there is no regular file to read there: missing, no access, or a folder,
+    // a pipe or a device by that name.
     bool Open(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
 

@@ -164,7 +164,7 @@ bool Capture() {
         options.SetEditDefaults();
         return false;
     }
-    return true;  // Exit
+    return optionsRow == kRowExit;  // the only row left: Exit leaves
 }
 
 }  // namespace

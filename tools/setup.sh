@@ -8,7 +8,7 @@ packages=(
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
     libgtest-dev googletest libbenchmark-dev
     fonts-play
-    xvfb xdotool x11-utils x11-apps
+    xvfb xdotool x11-utils x11-apps libx11-dev
     clang libclang-rt-14-dev
 )
 
@@ -27,14 +27,4 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-build_dir=${VORRAKAI_BUILD_DIR:-build}
-if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
-    cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-fi
-log="$build_dir/last-build.log"
-if ! cmake --build "$build_dir" -j "$(nproc)" >"$log" 2>&1; then
-    cat "$log"
-    echo "Build failed." >&2
-    exit 1
-fi
-grep -E 'warning:' "$log" || true
+bash tools/build.sh "${VORRAKAI_BUILD_DIR:-build}"

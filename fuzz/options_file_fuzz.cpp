@@ -1,0 +1,57 @@
+// Fuzzes the reading of "game.opt": whatever a damaged or hand-edited file holds is read
+// by the file rules (seven little-endian values, zeros past the end, the rest ignored),
+// the options screen shows the bindings it reads, and Save writes back exactly what was read.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/keyboard.h"
+#include "records/options.h"
+#include "records/options_screen.h"
+
+namespace {
+
+constexpr int kEscape = 27;
+constexpr std::size_t kFileBytes = 28;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    SetUpGameCanvas();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    options.fileName = WriteScratchFile("game.opt", data, size);
+    LoadOptions();
+
+    std::array<std::uint8_t, kFileBytes> expected{};
+    std::copy_n(data, std::min(size, kFileBytes), expected.begin());
+    const std::int32_t read[7] = {options.screen, options.fire, options.shield, options.thrust,
+                                  options.reverseThrust, options.rotateLeft, options.rotateRight};
+    for (int i = 0; i < 7; ++i) {
+        const std::uint8_t* bytes = expected.data() + 4 * i;
+        const std::uint32_t value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
+                                    std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
+        FUZZ_CHECK(read[i] == static_cast<std::int32_t>(value));
+    }
+    FUZZ_CHECK(screenMode == options.screen && keyFire == options.fire && keyShield == options.shield &&
+               keyThrust == options.thrust && keyReverseThrust == options.reverseThrust &&
+               keyRotateLeft == options.rotateLeft && keyRotateRight == options.rotateRight);
+
+    // One frame of the options screen names every binding, even codes no keyboard has;
+    // the pending Escape leaves it.
+    PressKey(kEscape);
+    ReleaseKey(kEscape);
+    RunOptionsScreen();
+
+    options.Save();
+    std::ifstream written(options.fileName, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+    FUZZ_CHECK(bytes.size() == kFileBytes && std::equal(bytes.begin(), bytes.end(), expected.begin()));
+    return 0;
+}

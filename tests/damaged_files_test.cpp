@@ -1,0 +1,368 @@
+// The whole game on what a player's disk may really hold: "game.opt" and "highscores.dat"
+// empty, short, long, random, with key codes and scores no keyboard or game makes and a
+// name of a megabyte, and a folder that takes no writes at all. Each time the game starts,
+// goes through the title, the options screen, play, a screenshot, the in-game menu and a
+// finished game, and shows what the file rules say was read.
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <random>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+#include "playfield/ship.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "records/options_screen.h"
+#include "records_test_support.h"
+#include "shell/frame.h"
+#include "shell/globals.h"
+#include "shell/screens.h"
+#include "tests/scenario.h"
+
+namespace {
+
+using TSettings = std::array<int, 7>;  // screen, then the six keys, in the file's order
+using TScores = std::array<std::int32_t, kHighScorePlaces>;
+using TNames = std::array<std::string, kHighScorePlaces>;
+
+TBytes OptionsFile(const TSettings& values) {
+    TBytes bytes;
+    for (const int value : values) AppendInt(bytes, value);
+    return bytes;
+}
+
+TBytes ScoreRecord(std::int32_t score, const std::string& name) {
+    TBytes bytes;
+    AppendInt(bytes, score);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+    return bytes;
+}
+
+TBytes Concatenated(std::initializer_list<TBytes> parts) {
+    TBytes bytes;
+    for (const TBytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+TBytes RandomBytes(unsigned seed, std::size_t count) {
+    std::mt19937 generator(seed);
+    TBytes bytes(count);
+    for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+    return bytes;
+}
+
+// A little-endian value from the bytes at `offset`, zeros past the end, as the file rules read it.
+std::int32_t IntAt(const TBytes& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4 && offset + i < bytes.size(); ++i) value |= std::uint32_t(bytes[offset + i]) << (8 * i);
+    return static_cast<std::int32_t>(value);
+}
+
+TSettings SettingsReadFrom(const TBytes& file) {
+    TSettings settings{};
+    for (int i = 0; i < 7; ++i) settings[i] = IntAt(file, 4 * i);
+    return settings;
+}
+
+TSettings Globals() {
+    return {screenMode, keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight};
+}
+
+const std::string kMegabyteName(1 << 20, 'M');
+
+struct TDamagedCase {
+    const char* what;
+    TBytes options;
+    TBytes scores;
+    // The table as the rules read it, when the case says what that is.
+    TScores expectedScores;
+    TNames expectedNames;
+    bool checkTable;
+    bool fireNameShown;  // whether the options screen shows a name for the Fire binding
+};
+
+std::vector<TDamagedCase> DamagedCases() {
+    const TBytes randomOptions = RandomBytes(7, 28);
+    const TBytes randomScores = RandomBytes(11, 4000);
+    return {
+        {"empty files", {}, {}, {0, 0, 0, 0, 0}, {"", "", "", "", ""}, true, false},
+        {"short files", {1, 0, 0, 0, 32, 0}, Concatenated({ScoreRecord(777, "AB"), {0x10, 0x27}}),
+         {777, 10000, 0, 0, 0}, {"AB", "", "", "", ""}, true, true},
+        {"long files", Concatenated({OptionsFile({0, 65, 160, 38, 40, 37, 39}), RandomBytes(3, 100)}),
+         Concatenated({ScoreRecord(5, "A"), ScoreRecord(4, "B"), ScoreRecord(3, "C"), ScoreRecord(2, "D"),
+                       ScoreRecord(1, "E"), RandomBytes(5, 300)}),
+         {5, 4, 3, 2, 1}, {"A", "B", "C", "D", "E"}, true, true},
+        {"negative and huge values", OptionsFile({-1, INT_MAX, INT_MIN, 238, 255, 256, -162}),
+         Concatenated({ScoreRecord(INT_MAX, "MAX"), ScoreRecord(INT_MIN, "MIN"), ScoreRecord(-1, "\xff\xfe"),
+                       ScoreRecord(0, ""), ScoreRecord(1000000000, "BILLION")}),
+         {INT_MAX, INT_MIN, -1, 0, 1000000000}, {"MAX", "MIN", "\xff\xfe", "", "BILLION"}, true, false},
+        {"a name of a megabyte", OptionsFile({0, 162, 160, 38, 40, 37, 39}),
+         Concatenated({ScoreRecord(900, kMegabyteName), ScoreRecord(800, "AFTER"), ScoreRecord(700, "C"),
+                       ScoreRecord(600, "D"), ScoreRecord(500, "E")}),
+         {900, 800, 700, 600, 500}, {kMegabyteName, "AFTER", "C", "D", "E"}, true, true},
+        {"random bytes", randomOptions, randomScores, {}, {}, false,
+         !options.KeyName(IntAt(randomOptions, 4)).empty()},
+    };
+}
+
+class DamagedFiles : public GameScenario {
+protected:
+    // Start-up's two reads, as the program does them, from this test's folder.
+    static void ReadFilesAsStartUpDoes() {
+        LoadOptions();
+        highScores = THighScoreTable::Load(highScoreFile);
+    }
+
+    // The keys the options screen gets: one step runs at the end of each of its frames, and
+    // the last one leaves. Should the screen not leave, Escape is pressed again and again,
+    // so that the test fails instead of hanging.
+    static void VisitOptionsScreen(std::vector<std::function<void()>> script) {
+        std::size_t frame = 0;
+        SetPresentHook([&] {
+            if (frame < script.size()) script[frame]();
+            if (frame > script.size() + 100) Tap(VK_ESCAPE);
+            ++frame;
+        });
+        menuChoice = 2;
+        Tap(VK_RETURN);
+        Frames(1);  // the title frame that runs the whole options screen
+        SetPresentHook(nullptr);
+        EXPECT_EQ(frame, script.size() + 2) << "the options screen did not leave when asked";
+    }
+
+    // A lost ship is continued; returns once a ship is in play.
+    static void BackToPlay() {
+        for (int frame = 0; frame < 10 && gameState != STATE_PLAYING; ++frame) {
+            if (gameState == STATE_SHIP_LOST && shipsLeft > 0) Tap(VK_SPACE);
+            Frames(1);
+        }
+        ASSERT_EQ(gameState, STATE_PLAYING);
+    }
+
+    // Play as a player does, with the bound keys and the usual ones, for `count` frames.
+    // Ships are plenty, so a collision only means a Space to go on.
+    static void Play(int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            if (frame % 12 == 0) {
+                Tap(keyFire);
+                Tap(VK_LCONTROL);
+            }
+            if (frame == count / 3) {
+                Hold(keyRotateLeft);
+                Hold(VK_RIGHT);
+            }
+            if (frame == 2 * count / 3) {
+                Release(keyRotateLeft);
+                Release(VK_RIGHT);
+            }
+            if (gameState == STATE_SHIP_LOST && shipsLeft > 0) Tap(VK_SPACE);
+            Frames(1);
+        }
+    }
+
+    // Title, options screen (left without Save), play, F2, the in-game menu's Cancel, a lost
+    // last ship, Enter on the game-over screen, and the title again.
+    void PlayThrough() {
+        Frames(20);
+
+        VisitOptionsScreen({[] {}, [] { Tap(VK_DOWN); }, [] { Tap(VK_ESCAPE); }});
+        EXPECT_EQ(gameState, STATE_TITLE);
+
+        StartGame();
+        ASSERT_EQ(gameState, STATE_PLAYING);
+        shipsLeft = 50;
+        Play(150);
+        BackToPlay();
+        Tap(VK_F2);
+        Frames(1);
+        EXPECT_EQ(FilesNamedLikeScreenshots(), 1);
+
+        Tap(VK_ESCAPE);
+        Frames(1);
+        ASSERT_EQ(gameState, STATE_GAME_MENU);
+        for (const int key : {VK_DOWN, VK_DOWN, VK_RETURN}) {  // Options, Exit Game, Cancel
+            Tap(key);
+            Frames(1);
+        }
+        ASSERT_EQ(gameState, STATE_PLAYING);
+        Play(60);
+        BackToPlay();
+
+        // The last ship is lost (as an asteroid would take it) and the game is over.
+        shipsLeft = 1;
+        shipList->First()->Destroy();
+        Frames(30);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        ASSERT_EQ(shipsLeft, 0);
+        Tap(VK_RETURN);
+        Frames(1);
+        EXPECT_EQ(gameState, STATE_TITLE);
+        Frames(30);
+        EXPECT_EQ(quitGame, 0);
+    }
+
+    // Every name in the folder, sorted; a temporary file left behind shows up here too.
+    std::vector<std::string> FolderContents() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    int FilesNamedLikeScreenshots() const {
+        int count = 0;
+        for (const std::string& name : FolderContents()) {
+            if (name.starts_with("screenshot-") && name.size() == 29 && name.ends_with(".png")) ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
+    for (const TDamagedCase& damaged : DamagedCases()) {
+        SCOPED_TRACE(damaged.what);
+        WriteFileBytes("game.opt", damaged.options);
+        WriteFileBytes("highscores.dat", damaged.scores);
+        ReadFilesAsStartUpDoes();
+
+        EXPECT_EQ(Globals(), SettingsReadFrom(damaged.options));
+        if (damaged.checkTable) {
+            EXPECT_EQ(highScores.scores, damaged.expectedScores);
+            for (int place = 0; place < kHighScorePlaces; ++place) {
+                if (damaged.expectedNames[place] == kMegabyteName) {
+                    // The reader keeps a bounded start of a name this long, and the records
+                    // after it still read in step.
+                    const std::string& kept = highScores.names[place];
+                    EXPECT_TRUE(!kept.empty() && kMegabyteName.starts_with(kept));
+                } else {
+                    EXPECT_EQ(highScores.names[place], damaged.expectedNames[place]);
+                }
+            }
+        }
+
+        // The options screen names the Fire binding when the code has a name, and shows
+        // nothing there for codes no keyboard has.
+        // (Its first frame is drawn over the title frame that opened it, so look at the second.)
+        bool fireNameShown = false;
+        VisitOptionsScreen({[] {}, [&] {
+            fireNameShown = AnyLit(500, 224, 175, 14);
+            Tap(VK_ESCAPE);
+        }});
+        EXPECT_EQ(fireNameShown, damaged.fireNameShown);
+
+        PlayThrough();
+
+        // The options were not saved, so their file is as it was. The table's file changes
+        // only when this game's score entered it, and then it reads back as the table shown.
+        EXPECT_EQ(ReadFileBytes("game.opt"), damaged.options);
+        if (highScoreSaved == 1) {
+            const THighScoreTable written = THighScoreTable::Load(highScoreFile);
+            EXPECT_EQ(written.scores, highScores.scores);
+            EXPECT_EQ(written.names, highScores.names);
+        } else {
+            EXPECT_EQ(ReadFileBytes("highscores.dat"), damaged.scores);
+        }
+        EXPECT_EQ(FolderContents().size(), 3u) << "game.opt, highscores.dat and one screenshot";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+        ResetGameGlobals();
+        ResetOptionsScreen();
+    }
+}
+
+// A folder that takes no writes, as on a full disk: Save still says "Options Saved", F2
+// and a new high score write nothing, no temporary file is left, the old files stay whole,
+// and the game plays on with the new entry shown in the table in memory.
+TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
+    const TBytes oldOptions = OptionsFile({0, 65, 160, 38, 40, 37, 39});
+    const TBytes oldScores = Concatenated({ScoreRecord(50, "A"), ScoreRecord(40, "B"), ScoreRecord(30, "C"),
+                                           ScoreRecord(20, "D"), ScoreRecord(10, "E")});
+    WriteFileBytes("game.opt", oldOptions);
+    WriteFileBytes("highscores.dat", oldScores);
+    ReadFilesAsStartUpDoes();
+
+    bool noticeShown = false;
+    WithFileSizeLimit(0, [&] {
+        // Options: up from Screen to Save, Enter; the Save runs in the next frame.
+        VisitOptionsScreen({[] {}, [] { Tap(VK_UP); }, [] { Tap(VK_UP); }, [] { Tap(VK_UP); },
+                            [] { Tap(VK_RETURN); }, [] {},
+                            [&] {
+                                noticeShown = AnyLit(250, 500, 300, 25);
+                                Tap(VK_ESCAPE);
+                            }});
+        StartGame();
+        ASSERT_EQ(gameState, STATE_PLAYING);
+        Frames(30);
+        BackToPlay();
+        Tap(VK_F2);
+        Frames(1);
+        // A score that enters the table, then the game ends and the name is typed.
+        score = 45;
+        shipsLeft = 1;
+        shipList->First()->Destroy();
+        Frames(2);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
+            Tap(key);
+            Frames(1);
+        }
+        EXPECT_EQ(gameState, STATE_TITLE);
+        Frames(30);
+    });
+
+    EXPECT_TRUE(noticeShown) << "\"Options Saved\" is not shown when the file cannot be written";
+    EXPECT_EQ(keyFire, 65) << "the file's old binding is the one in force";
+    EXPECT_EQ(highScores.scores, (TScores{50, 45, 40, 30, 20}));
+    EXPECT_EQ(highScores.names[1], "ZOE");
+    EXPECT_EQ(ReadFileBytes("game.opt"), oldOptions);
+    EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores);
+    EXPECT_EQ(FolderContents(), (std::vector<std::string>{"game.opt", "highscores.dat"}));
+}
+
+}  // namespace
+
+namespace {
+
+enum class TTakenBy { Folder, Pipe };
+
+// A folder or a named pipe where a file should be opens on Linux, unlike a missing file:
+// a folder reads as nothing at all (every binding 0: a ship that answers no key, and a Save
+// that cannot replace it, so the player could never fix it), and a pipe blocks start-up
+// until someone writes to it. Both must count as a file that cannot be opened.
+class NamesTakenByOtherThings : public DamagedFiles, public ::testing::WithParamInterface<TTakenBy> {};
+
+TEST_P(NamesTakenByOtherThings, ReadAsMissingFilesAndTheShipAnswersTheDefaultKeys) {
+    for (const char* name : {"game.opt", "highscores.dat"}) {
+        if (GetParam() == TTakenBy::Folder) {
+            ASSERT_TRUE(std::filesystem::create_directory(name));
+        } else {
+            ASSERT_EQ(mkfifo(name, 0644), 0);
+        }
+    }
+    alarm(60);  // a read that blocks fails the test instead of hanging it
+    ReadFilesAsStartUpDoes();
+    alarm(0);
+
+    EXPECT_EQ(Globals(), (TSettings{0, 162, 160, 38, 40, 37, 39}));
+    EXPECT_EQ(highScores.scores, (TScores{540, 303, 251, 200, 130}));
+    EXPECT_EQ(highScores.names, (TNames{"Tam", "Oz", "Kato4", "Perri", "Mumbo"}));
+
+    StartGame();
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    Tap(VK_LCONTROL);
+    Frames(1);
+    EXPECT_EQ(SoundsPlayed("res/shot.wav"), 1) << "Left Control does not fire";
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedFiles, NamesTakenByOtherThings, ::testing::Values(TTakenBy::Folder, TTakenBy::Pipe),
+                         [](const auto& info) { return info.param == TTakenBy::Folder ? "Folder" : "Pipe"; });
+
+}  // namespace

@@ -1,0 +1,108 @@
+// A tiny reader for the end-to-end tests: opens a picture the way a player's tools would
+// see it (a PNG screenshot the game wrote, or an xwd dump of its window) and counts the
+// lit pixels of a rectangle, so the script can tell whether text or the ship is there.
+//
+//   picture_probe FILE              prints "WIDTH HEIGHT"
+//   picture_probe FILE X Y W H      prints "LIT BRIGHT": pixels of the rectangle that are
+//                                   not black, and those with a channel of 200 or more
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TPicture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, rows top to bottom
+};
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes) {
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 | std::uint32_t(bytes[2]) << 8 | bytes[3];
+}
+
+bool ReadPng(const std::vector<std::uint8_t>& bytes, TPicture& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+    image.format = PNG_FORMAT_BGRA;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.pixels.resize(static_cast<std::size_t>(image.width) * image.height);
+    const bool read = png_image_finish_read(&image, nullptr, picture.pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    for (std::uint32_t& pixel : picture.pixels) pixel &= 0xFFFFFFu;
+    return read;
+}
+
+// xwd's dump: a header of big-endian 32-bit fields, the window name, the colour map, then
+// the image rows as the server holds them. Only the true-colour, 32-bit layout that Xvfb
+// gives at depth 24 is read; anything else is refused rather than misread.
+bool ReadXwd(const std::vector<std::uint8_t>& bytes, TPicture& picture) {
+    if (bytes.size() < 100) return false;
+    auto field = [&](int index) { return BigEndian32(bytes.data() + 4 * index); };
+    const std::uint32_t headerSize = field(0), version = field(1), format = field(2);
+    const std::uint32_t width = field(4), height = field(5), byteOrder = field(7);
+    const std::uint32_t bitsPerPixel = field(11), bytesPerLine = field(12);
+    const std::uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16);
+    const std::uint32_t colours = field(19);
+    constexpr std::uint32_t kZPixmap = 2;
+    if (version != 7 || format != kZPixmap || bitsPerPixel != 32) return false;
+    if (redMask != 0xFF0000u || greenMask != 0xFF00u || blueMask != 0xFFu) return false;
+    const std::size_t start = std::size_t(headerSize) + std::size_t(colours) * 12;
+    if (width == 0 || height == 0 || bytesPerLine < width * 4) return false;
+    if (start + std::size_t(bytesPerLine) * height > bytes.size()) return false;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.pixels.resize(std::size_t(width) * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = bytes.data() + start + std::size_t(y) * bytesPerLine + x * 4;
+            const std::uint32_t value = byteOrder == 0 ? (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
+                                                          std::uint32_t(p[1]) << 8 | p[0])
+                                                       : BigEndian32(p);
+            picture.pixels[std::size_t(y) * width + x] = value & 0xFFFFFFu;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2 && argc != 6) {
+        std::fprintf(stderr, "usage: %s FILE [X Y WIDTH HEIGHT]\n", argv[0]);
+        return 2;
+    }
+    std::ifstream file(argv[1], std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    TPicture picture;
+    const bool isPng = bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0;
+    if (!(isPng ? ReadPng(bytes, picture) : ReadXwd(bytes, picture))) {
+        std::fprintf(stderr, "%s: not a picture this probe reads\n", argv[1]);
+        return 1;
+    }
+    if (argc == 2) {
+        std::printf("%d %d\n", picture.width, picture.height);
+        return 0;
+    }
+    const int left = std::atoi(argv[2]), top = std::atoi(argv[3]);
+    const int right = left + std::atoi(argv[4]), bottom = top + std::atoi(argv[5]);
+    long lit = 0, bright = 0;
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+            const std::uint32_t pixel = picture.pixels[std::size_t(y) * picture.width + x];
+            if (pixel != 0) ++lit;
+            if ((pixel >> 16 & 0xFF) >= 200 || (pixel >> 8 & 0xFF) >= 200 || (pixel & 0xFF) >= 200) ++bright;
+        }
+    }
+    std::printf("%ld %ld\n", lit, bright);
+    return 0;
+}

@@ -1,0 +1,459 @@
+#!/usr/bin/env bash
+# End-to-end tests: the built game in a real X server (Xvfb), driven with xdotool as a
+# player's keyboard drives it, and judged only by what a player could see: its window, the
+# pictures it shows and the files it leaves in the folder it was started from.
+#
+#   run_e2e.sh GAME PICTURE_PROBE CLOSE_REQUEST SCENARIO
+#
+# Each run starts its own X server on a free display and a fresh working folder, and
+# always takes both down again. The machine is slow and shared, so the waits are generous
+# and nothing is judged by how long it took, only by what happened.
+set -euo pipefail
+
+game=$1 probe=$2 close_request=$3 scenario=$4
+
+for tool in Xvfb xdotool xwininfo xprop xwd; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (tools/setup.sh installs it)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/vorrakai-e2e-XXXXXX")     # the game's working folder
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorrakai-e2e-aux-XXXXXX")  # the test's own files
+xvfb_pid=
+game_pid=
+window=
+
+cleanup() {
+    if [[ -n $game_pid ]]; then kill -KILL "$game_pid" 2>/dev/null || true; fi
+    if [[ -n $xvfb_pid ]]; then kill -TERM "$xvfb_pid" 2>/dev/null || true; fi
+    wait 2>/dev/null || true
+    rm -rf "$work" "$scratch"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL [$scenario]: $*"
+    echo "working folder: $(cd "$work" && ls -la)"
+    if [[ -s $scratch/game.log ]]; then
+        echo "game output:"
+        cat "$scratch/game.log"
+    fi
+    exit 1
+}
+
+note() { echo "[$scenario] $*"; }
+
+# ---------------------------------------------------------------------------------------
+# The X server, the game and the keyboard
+
+start_display() {
+    # -displayfd: Xvfb picks a free display itself and writes its number once it is ready.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+    xvfb_pid=$!
+    local tries
+    for ((tries = 0; tries < 300; tries++)); do
+        [[ -s $scratch/display ]] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || { cat "$scratch/xvfb.log"; fail "Xvfb did not start"; }
+        sleep 0.1
+    done
+    [[ -s $scratch/display ]] || fail "Xvfb gave no display number"
+    export DISPLAY=":$(head -n 1 "$scratch/display")"
+}
+
+# Starts the game in the working folder, as a player would from a terminal. With
+# "no-writes", files are limited to 0 bytes (SIGXFSZ ignored), the way a full disk makes
+# every write fail; folder permissions would not stop root.
+start_game() {
+    local limit=${1:-}
+    (
+        cd "$work"
+        if [[ $limit == no-writes ]]; then
+            trap '' XFSZ
+            ulimit -f 0
+        fi
+        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$game"
+    ) >"$scratch/game.log" 2>&1 &
+    game_pid=$!
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorrakai$' 2>/dev/null | head -n 1) || true
+    [[ -n $window ]] || fail "no visible window titled Vorrakai appeared"
+    # The window has no window manager to give it the keyboard; the game flushes its keys
+    # when the focus arrives, so the focus goes first and the keys after a pause.
+    xdotool windowfocus --sync "$window"
+    sleep 1.5
+    expect_running
+}
+
+expect_running() {
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        local status=0
+        wait "$game_pid" || status=$?
+        game_pid=
+        fail "the game is no longer running (exit status $status$( ((status > 128)) && echo ", signal $((status - 128))"))"
+    fi
+}
+
+# Taps keys one after another, with time for several frames in between, so that each
+# lands in a frame of its own as a player's would.
+press() {
+    local key
+    for key in "$@"; do
+        xdotool key "$key"
+        sleep 0.35
+    done
+}
+
+# Ends the game with SIGTERM, as Ctrl+C or a logout would, and waits for it to go.
+terminate_game() {
+    kill -TERM "$game_pid"
+    local tries
+    for ((tries = 0; tries < 50; tries++)); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 5 s after SIGTERM"
+    local status=0
+    wait "$game_pid" 2>/dev/null || status=$?
+    game_pid=
+    # Nothing in the game catches the signal, so it ends the way SIGTERM ends any program.
+    ((status == 128 + 15)) || fail "the game ended with status $status, not by SIGTERM"
+}
+
+# ---------------------------------------------------------------------------------------
+# What a player's disk and screen hold
+
+# The names in the working folder, hidden ones too (a temporary file left behind counts).
+files_in_work() { (cd "$work" && ls -A); }
+
+expect_no_files() {
+    [[ -z $(files_in_work) ]] || fail "expected an empty working folder"
+}
+
+expect_only_files() {
+    local expected actual
+    expected=$(printf '%s\n' "$@" | sort)
+    actual=$(files_in_work | sort)
+    [[ $actual == "$expected" ]] || fail "expected only: $* — found: $(echo $actual)"
+}
+
+# Waits up to 20 s for a file matching the pattern to appear in the working folder.
+wait_for_file() {
+    local pattern=$1 tries
+    for ((tries = 0; tries < 200; tries++)); do
+        compgen -G "$work/$pattern" >/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The file's bytes as one line of decimal numbers.
+bytes_of() { od -An -v -tu1 "$1" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//'; }
+
+# A little-endian 32-bit integer as its four bytes.
+le32() {
+    local value=$(($1 & 0xFFFFFFFF))
+    printf '%d %d %d %d' $((value & 255)) $((value >> 8 & 255)) $((value >> 16 & 255)) $((value >> 24 & 255))
+}
+
+# Writes "game.opt" from seven integers.
+write_options() {
+    local value octal=""
+    for value in "$@"; do
+        for byte in $(le32 "$value"); do octal+=$(printf '\\%03o' "$byte"); done
+    done
+    printf "$octal" >"$work/game.opt"
+}
+
+expect_options_file() {
+    local expected="" value
+    for value in "$@"; do expected+="$(le32 "$value") "; done
+    [[ -f $work/game.opt ]] || fail "game.opt was not written"
+    [[ $(stat -c %s "$work/game.opt") == 28 ]] || fail "game.opt is $(stat -c %s "$work/game.opt") bytes, not 28"
+    [[ $(bytes_of "$work/game.opt") == "${expected% }" ]] ||
+        fail "game.opt holds $(bytes_of "$work/game.opt"), expected ${expected% }"
+}
+
+# Copies files of the working folder aside, to compare with later.
+keep_copies() {
+    local name
+    for name in "$@"; do cp "$work/$name" "$scratch/kept-$name"; done
+}
+
+expect_unchanged() {
+    local name
+    for name in "$@"; do
+        cmp -s "$work/$name" "$scratch/kept-$name" || fail "$name changed"
+    done
+}
+
+# Counts the lit pixels of a rectangle of a picture: "LIT BRIGHT".
+lit_pixels() { "$probe" "$1" "$2" "$3" "$4" "$5"; }
+
+# The game's window as it is on the screen now, dumped by xwd.
+grab_window() {
+    local out=$scratch/window-$1.xwd
+    xwd -silent -id "$window" -out "$out" || fail "xwd could not dump the window"
+    echo "$out"
+}
+
+# Fails unless the rectangle of the picture has at least `minimum` bright pixels: the white
+# text of the game's screens.
+expect_bright() {
+    local picture=$1 what=$2 minimum=$3 x=$4 y=$5 width=$6 height=$7 counts
+    counts=($(lit_pixels "$picture" "$x" "$y" "$width" "$height"))
+    ((counts[1] >= minimum)) || fail "$what: ${counts[1]} bright pixels in ($x,$y ${width}x$height), expected $minimum or more"
+}
+
+# ---------------------------------------------------------------------------------------
+# Scenarios
+
+# A first start in an empty folder: a window titled "Vorrakai" with an 800 × 600 drawing
+# area that cannot be resized, showing the title menu; a visit to the options screen that
+# changes a binding but leaves with Escape; nothing is written.
+scenario_startup_no_files() {
+    start_display
+    start_game
+    local info hints
+    info=$(xwininfo -id "$window")
+    grep -q 'Width: 800$' <<<"$info" || fail "the window is not 800 wide: $info"
+    grep -q 'Height: 600$' <<<"$info" || fail "the window is not 600 high: $info"
+    grep -q 'Map State: IsViewable' <<<"$info" || fail "the window is not shown"
+    [[ $(xdotool getwindowname "$window") == Vorrakai ]] || fail "the title is not Vorrakai"
+    hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+    grep -q 'minimum size: 800 by 600' <<<"$hints" || fail "the window can be made smaller: $hints"
+    grep -q 'maximum size: 800 by 600' <<<"$hints" || fail "the window can be made larger: $hints"
+
+    # What the window shows: the large title text and the default high-score table.
+    local title
+    title=$(grab_window title)
+    expect_bright "$title" "the title \"Vorrakai\"" 100 200 100 400 45
+    expect_bright "$title" "the menu item \"Start\"" 50 300 200 200 45
+    expect_bright "$title" "the high-score table" 100 250 450 300 100
+
+    # Options, Fire, a new key, then Escape: the change is dropped and nothing is saved.
+    press Down Return Down Return space Escape
+    sleep 1
+    expect_running
+    expect_no_files
+}
+
+# F2 in play writes one screenshot named after the date and time: an 8-bit RGB PNG of
+# 800 × 600 showing the heads-up text and the ship at the centre.
+scenario_screenshot_in_play() {
+    start_display
+    start_game
+    press Return
+    sleep 1
+    local before after
+    before=$(date +%Y%m%d%H%M%S)
+    press F2
+    wait_for_file 'screenshot-*.png' || fail "no screenshot appeared after F2"
+    after=$(date +%Y%m%d%H%M%S)
+    sleep 0.5
+    expect_running
+
+    local names name
+    names=$(files_in_work)
+    [[ $(wc -l <<<"$names") == 1 ]] || fail "expected exactly one file, found: $names"
+    name=$names
+    [[ $name =~ ^screenshot-([0-9]{14})\.png$ ]] || fail "bad screenshot name: $name"
+    local stamp=${BASH_REMATCH[1]}
+    [[ ! $stamp < $before && ! $stamp > $after ]] ||
+        fail "the name's time $stamp is not between $before and $after"
+
+    # The PNG signature and the IHDR chunk: 800 × 600, bit depth 8, colour type 2 (RGB),
+    # not interlaced.
+    local file=$work/$name
+    [[ $(od -An -tx1 -N8 "$file" | tr -d ' \n') == 89504e470d0a1a0a ]] || fail "not a PNG signature"
+    [[ $(od -An -c -j12 -N4 "$file" | tr -d ' \n') == IHDR ]] || fail "the first chunk is not IHDR"
+    local header
+    header=$(od -An -v -tu1 -j16 -N13 "$file" | tr -s ' \n' ' ' | sed 's/^ //; s/ $//')
+    [[ $header == "0 0 3 32 0 0 2 88 8 2 0 0 0" ]] ||
+        fail "IHDR is [$header], expected 800 x 600, depth 8, colour type 2, no interlace"
+    [[ $("$probe" "$file") == "800 600" ]] || fail "the PNG does not decode as 800 x 600"
+
+    # "Score: 0" and "Level: 1" at the top left, and the ship where a game starts.
+    expect_bright "$file" "the heads-up text" 60 20 10 180 40
+    local centre
+    centre=($(lit_pixels "$file" 384 284 32 32))
+    ((centre[0] >= 60)) || fail "only ${centre[0]} lit pixels around the centre: no ship there"
+}
+
+# Rebinding Fire to Space and Save: "Options Saved" shows and game.opt holds the new code
+# with every other setting at its default.
+scenario_options_rebind_and_save() {
+    start_display
+    start_game
+    # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
+    press Down Return Down Return space Down Down Down Down Down Down Return
+    sleep 1
+    expect_running
+    local shown
+    shown=$(grab_window saved)
+    expect_bright "$shown" "the notice \"Options Saved\"" 50 250 500 300 25
+    expect_options_file 0 32 160 38 40 37 39
+    expect_only_files game.opt
+
+    # Back to the title and into play with the new binding: nothing else is written.
+    press Escape Return space
+    sleep 1
+    expect_running
+    expect_only_files game.opt
+}
+
+# Changes on the options screen that are not saved leave an existing game.opt as it was:
+# a rebinding, Defaults and Exit, from the in-game menu.
+scenario_options_leave_without_save() {
+    start_display
+    write_options 0 65 160 38 40 37 39  # Fire on A
+    keep_copies game.opt
+    start_game
+    # Play, Escape to the in-game menu, Options; Fire := Space; down to Defaults, to Exit.
+    press Return Escape Return Down Return space Down Down Down Down Down Down Down Return Down Return
+    sleep 1
+    expect_running
+    # Cancel the in-game menu, then the options again from there, left with Escape.
+    press Escape Escape Return Escape Escape
+    sleep 1
+    expect_running
+    expect_unchanged game.opt
+    expect_only_files game.opt
+}
+
+# A close request (the close button, Alt+F4) does not end the game; SIGTERM does, at once,
+# and the files in the folder are as they were.
+scenario_close_request_and_sigterm() {
+    start_display
+    write_options 0 162 160 38 40 37 39
+    # A high-score table of the game's own format: score, name, CR LF, five times.
+    printf '\x10\x27\x00\x00ADA\r\n\xe8\x03\x00\x00BOB\r\n\x64\x00\x00\x00CY\r\n\x0a\x00\x00\x00D\r\n\x01\x00\x00\x00E\r\n' \
+        >"$work/highscores.dat"
+    keep_copies game.opt highscores.dat
+    start_game
+
+    "$close_request" "$window" || fail "the window does not take close requests"
+    sleep 2
+    expect_running
+    xwininfo -id "$window" | grep -q 'IsViewable' || fail "the window went away after a close request"
+    press alt+F4
+    sleep 2
+    expect_running
+
+    press Return  # into play, so that SIGTERM meets a game in progress
+    sleep 1
+    terminate_game
+    expect_unchanged game.opt highscores.dat
+    expect_only_files game.opt highscores.dat
+}
+
+# Three ships lost by holding the shield until it overheats end the game; Enter goes back
+# to the title and the next Enter starts a new game. A score this low does not enter the
+# default table, so no high-score file appears.
+scenario_game_over_by_overheating() {
+    start_display
+    start_game
+    local loss
+    for loss in 1 2 3; do
+        # The shield is raised before the ship is there (Start or Space), so no asteroid
+        # can catch the ship in between. 100 frames drain it; 5 s leaves room for a slow
+        # machine's frame rate.
+        xdotool keydown Shift_L
+        sleep 0.3
+        if ((loss == 1)); then press Return; else press space; fi
+        sleep 5
+        xdotool keyup Shift_L
+        sleep 0.5
+    done
+    expect_running
+    # F2 is read only in play, and a hit waits for the state that reads it: pressed on
+    # the game-over screen it writes nothing until Enter, Enter has started a new game.
+    press F2
+    sleep 2
+    compgen -G "$work/screenshot-*.png" >/dev/null && fail "a screenshot was taken: the game was not over"
+    press Return
+    sleep 0.5
+    press Return
+    wait_for_file 'screenshot-*.png' || fail "Enter on the game-over screen and Start did not lead to a new game"
+    sleep 0.5
+    expect_running
+    [[ -e $work/highscores.dat ]] && fail "a score of a few points entered the high-score table"
+    [[ $(files_in_work | grep -vc '^screenshot-[0-9]\{14\}\.png$') == 0 ]] || fail "unexpected files"
+}
+
+# game.opt asking for full screen: the game still starts and plays under a bare X server
+# (no 800 × 600 mode there, so it covers the screen and scales), and F2 still writes an
+# 800 × 600 screenshot.
+scenario_full_screen_option() {
+    start_display
+    write_options 1 162 160 38 40 37 39
+    keep_copies game.opt
+    start_game
+    press Return
+    sleep 1
+    press F2
+    wait_for_file 'screenshot-*.png' || fail "no screenshot appeared after F2 in full screen"
+    sleep 0.5
+    expect_running
+    local shot
+    shot=$(compgen -G "$work/screenshot-*.png")
+    [[ $("$probe" "$shot") == "800 600" ]] || fail "the screenshot is not 800 x 600"
+    expect_bright "$shot" "the heads-up text" 60 20 10 180 40
+    expect_unchanged game.opt
+}
+
+# Damaged files: key codes far outside any keyboard, negative scores and a name line of a
+# megabyte. The game starts, goes through its menus and plays, and the files stay as
+# they were.
+scenario_damaged_files() {
+    start_display
+    write_options 0 2147483647 -5 -2147483648 1000 238 255
+    {
+        printf '\xff\xff\xff\xff'
+        head -c 1048576 /dev/zero | tr '\0' 'M'
+        printf '\r\n\x00\x00\x00\x80\xff\xfe\r\n\x05'
+    } >"$work/highscores.dat"
+    keep_copies game.opt highscores.dat
+    start_game
+    local title
+    title=$(grab_window title)
+    expect_bright "$title" "the title \"Vorrakai\"" 100 200 100 400 45
+    # The options screen shows the bindings it cannot name and is left; then play, F2,
+    # the in-game menu's Cancel, and the options from there.
+    press Down Return Down Down Escape Up Return
+    sleep 1
+    # The usual fire and shield keys do nothing with these bindings. (Not the arrows: a hit
+    # that nothing in play asks for waits, and would move the in-game menu's highlight.)
+    press Control_L Shift_L F2
+    wait_for_file 'screenshot-*.png' || fail "no screenshot: the game did not reach play"
+    press Escape Down Down Return Escape Return Escape Escape
+    sleep 1
+    expect_running
+    expect_unchanged game.opt highscores.dat
+}
+
+# A folder where nothing can be written: Save still shows "Options Saved", F2 and Save
+# leave no file (not even a partial or temporary one), and the game plays on.
+scenario_unwritable_folder() {
+    start_display
+    start_game no-writes
+    press Down Return Down Return space Down Down Down Down Down Down Return
+    sleep 1
+    local shown
+    shown=$(grab_window saved)
+    expect_bright "$shown" "the notice \"Options Saved\"" 50 250 500 300 25
+    press Escape Return
+    sleep 1
+    press F2
+    sleep 3
+    expect_running
+    expect_no_files
+}
+
+if ! declare -F "scenario_$scenario" >/dev/null; then
+    echo "unknown scenario: $scenario"
+    exit 2
+fi
+started=$SECONDS
+"scenario_$scenario"
+note "passed in $((SECONDS - started)) s"
