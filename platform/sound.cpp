@@ -44,12 +44,12 @@ bool LooksLikeWav(std::span<const std::uint8_t> bytes) {
 
 // SDL's own decoder, the one the mixer uses for WAVs, so both modes accept the same files.
 bool DecodesAsWav(std::span<const std::uint8_t> bytes) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec format{};
     Uint8* buffer = nullptr;
     Uint32 length = 0;
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return false;
-    if (!SDL_LoadWAV_RW(stream, 1, &spec, &buffer, &length)) return false;
+    if (!SDL_LoadWAV_RW(stream, 1, &format, &buffer, &length)) return false;
     std::unique_ptr<Uint8, TWavDeleter> owned(buffer);
     return true;
 }
