@@ -31,20 +31,27 @@ void StartBenchGame() {
     StartUp(false);
 }
 
+namespace {
+
+// Whether a rock placed at (x, y) would touch a saucer at once.
+bool NearASaucer(int x, int y) {
+    bool near = false;
+    if (ufoList) {
+        ufoList->ForEach([&](TUfo& ufo) {
+            if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 80.0) near = true;
+        });
+    }
+    return near;
+}
+
+}  // namespace
+
 void BuildWorld(const TWorldRecipe& recipe) {
     StartBenchGame();
     ResetGameGlobals();
     SeedRnd(2024);
     StartLevel();  // a new game: ship, level 1
     if (asteroidList) asteroidList->Clear();
-    for (int i = 0; i < recipe.asteroids; ++i) {
-        int x = 0, y = 0;
-        do {
-            x = Rand(0, 800);
-            y = Rand(0, 600);
-        } while (Distance(400, 300, x, y) <= 150.0);
-        TAsteroid::Create(x, y, 1 + i % 3);
-    }
     for (int i = 0; i < recipe.saucers; ++i) TUfo::Create();
     // Saucers start outside the play area; bring them in where they are seen and drawn.
     if (ufoList) {
@@ -54,9 +61,33 @@ void BuildWorld(const TWorldRecipe& recipe) {
             ufo.y = 520;
         });
     }
-    for (int i = 0; i < recipe.missiles; ++i) {
-        TMissile::Create(50 + (i * 23) % 700, 60 + (i * 37) % 480, (i * 47) % 360, 0, 0,
-                         i % 2 == 0 ? OWNER_PLAYER : OWNER_UFO);
+    for (int i = 0; i < recipe.asteroids; ++i) {
+        int x = 0, y = 0;
+        do {
+            x = Rand(0, 800);
+            y = Rand(0, 600);
+        } while (Distance(400, 300, x, y) <= 150.0 || NearASaucer(x, y));
+        TAsteroid::Create(x, y, 1 + i % 3);
+    }
+    // Missiles in flight where they hit nothing in the measured frame, so the world keeps
+    // the size the recipe asks for (a hit would add a burst and fragments).
+    for (int i = 0, tries = 0; i < recipe.missiles && tries < 10000; ++tries) {
+        const int x = Rand(20, 780);
+        const int y = Rand(20, 580);
+        bool clear = Distance(400, 300, x, y) > 60.0;
+        if (asteroidList) {
+            asteroidList->ForEach([&](TAsteroid& asteroid) {
+                if (Distance(Trunc(asteroid.x), Trunc(asteroid.y), x, y) <= 80.0) clear = false;
+            });
+        }
+        if (ufoList) {
+            ufoList->ForEach([&](TUfo& ufo) {
+                if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 60.0) clear = false;
+            });
+        }
+        if (!clear) continue;
+        TMissile::Create(x, y, (i * 47) % 360, 0, 0, i % 2 == 0 ? OWNER_PLAYER : OWNER_UFO);
+        ++i;
     }
     // Overlapping explosions around the field, as when a rock field goes up at once.
     for (int i = 0; i < recipe.bursts; ++i) TSpark::Burst(150 + (i * 97) % 500, 120 + (i * 61) % 360);
