@@ -6,6 +6,20 @@
 
 constexpr int kKeyCodeCount = 256;
 
+// The codes the game asks for by name.
+constexpr int VK_BACK = 8;
+constexpr int VK_RETURN = 13;
+constexpr int VK_PAUSE = 19;
+constexpr int VK_ESCAPE = 27;
+constexpr int VK_SPACE = 32;
+constexpr int VK_LEFT = 37;
+constexpr int VK_UP = 38;
+constexpr int VK_RIGHT = 39;
+constexpr int VK_DOWN = 40;
+constexpr int VK_F2 = 113;
+constexpr int VK_LSHIFT = 160;
+constexpr int VK_LCONTROL = 162;
+
 // Presses since this key was last asked; asking clears the count.
 int KeyHit(int code);
 

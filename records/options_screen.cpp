@@ -18,13 +18,6 @@ int optionsSaved = 0;
 
 namespace {
 
-constexpr int kKeyEnter = 13;
-constexpr int kKeyEscape = 27;
-constexpr int kKeyLeft = 37;
-constexpr int kKeyUp = 38;
-constexpr int kKeyRight = 39;
-constexpr int kKeyDown = 40;
-
 constexpr int kRowScreen = 1;
 constexpr int kRowSave = 8;
 constexpr int kRowDefaults = 9;
@@ -99,20 +92,20 @@ void DrawHighlight() {
 
 // Moving between rows. Returns true when the player leaves.
 bool Navigate() {
-    if (KeyHit(kKeyDown) > 0) {
+    if (KeyHit(VK_DOWN) > 0) {
         ++optionsRow;
         if (optionsRow > kRowCount) optionsRow = 1;
     }
-    if (KeyHit(kKeyUp) > 0) {
+    if (KeyHit(VK_UP) > 0) {
         --optionsRow;
         if (optionsRow < 1) optionsRow = kRowCount;
     }
-    if (KeyHit(kKeyEnter) > 0) {
+    if (KeyHit(VK_RETURN) > 0) {
         // Earlier presses must not become the row's input; this also drops the ENTER.
         FlushKeys();
         optionsCapturing = 1;
     }
-    return KeyHit(kKeyEscape) > 0;
+    return KeyHit(VK_ESCAPE) > 0;
 }
 
 // The window/full-screen row waits for an arrow key. The keys it does not ask keep their
@@ -121,7 +114,7 @@ void CaptureScreenSetting() {
     SetAlpha(1.0f);
     SetColor(255, 255, 255);
     DrawText("This change takes affect the next time you start the game", kHintX, kHintY);
-    for (const int arrow : {kKeyDown, kKeyUp, kKeyLeft, kKeyRight}) {
+    for (const int arrow : {VK_DOWN, VK_UP, VK_LEFT, VK_RIGHT}) {
         if (KeyHit(arrow) > 0) {
             // A value other than 0 or 1 comes only from a hand-edited file; it is left alone.
             if (options.editScreen == 1) {

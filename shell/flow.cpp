@@ -21,12 +21,6 @@
 
 namespace {
 
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_PAUSE = 19;
-constexpr int KEY_ESCAPE = 27;
-constexpr int KEY_SPACE = 32;
-constexpr int KEY_F2 = 113;
-
 constexpr int kLevelPoints = 20;
 constexpr double kAsteroidClearance = 200.0;  // no level asteroid starts this close to the ship
 
@@ -96,12 +90,12 @@ void PlayingFrame() {
         // but the ship-lost screen comes first.
         if (shipLost) gameState = STATE_SHIP_LOST;
     }
-    if (KeyHit(KEY_PAUSE)) gameState = STATE_PAUSED;
-    if (KeyHit(KEY_ESCAPE)) {
+    if (KeyHit(VK_PAUSE)) gameState = STATE_PAUSED;
+    if (KeyHit(VK_ESCAPE)) {
         menuChoice = 2;
         gameState = STATE_GAME_MENU;
     }
-    if (KeyHit(KEY_F2)) SaveScreenshot();
+    if (KeyHit(VK_F2)) SaveScreenshot();
     if (score > nextExtraShipScore) {
         shipsLeft += 1;
         nextExtraShipScore += extraShipStep;
@@ -111,7 +105,7 @@ void PlayingFrame() {
 
 void PausedFrame() {
     DrawFrozenField();
-    if (KeyHit(KEY_PAUSE)) gameState = STATE_PLAYING;
+    if (KeyHit(VK_PAUSE)) gameState = STATE_PLAYING;
 }
 
 void GameMenuFrame() {
@@ -129,7 +123,7 @@ void ShipLostFrame() {
     ShipLostScreen();
 
     if (shipsLeft == 0) {
-        if (KeyHit(KEY_ENTER)) {
+        if (KeyHit(VK_RETURN)) {
             if (highScores.IsHighScore(score)) SubmitHighScore();
             gameState = STATE_TITLE;
             newGamePending = 1;
@@ -140,7 +134,7 @@ void ShipLostFrame() {
             TMissile::DestroyAll();
             SpawnTitleAsteroids();
         }
-    } else if (KeyHit(KEY_SPACE)) {
+    } else if (KeyHit(VK_SPACE)) {
         TShip::Create();
         gameState = STATE_PLAYING;
     }

@@ -16,13 +16,6 @@ int menuChoice = 1;
 
 namespace {
 
-constexpr int KEY_BACKSPACE = 8;
-constexpr int KEY_ENTER = 13;
-constexpr int KEY_ESCAPE = 27;
-constexpr int KEY_SPACE = 32;
-constexpr int KEY_UP = 38;
-constexpr int KEY_DOWN = 40;
-
 constexpr std::size_t kNameLengthLimit = 20;  // past this no letter is taken
 
 // The highlight box over a menu item: 160 × 45 from (325, item y), blue at 30 %.
@@ -83,8 +76,8 @@ void UpdateNameEntry() {
     for (int code = '0'; code <= '9'; ++code) {
         if (KeyHit(code) && !full) playerName += static_cast<char>(code);
     }
-    if (KeyHit(KEY_SPACE) && !full) playerName += ' ';
-    if (KeyHit(KEY_BACKSPACE) && !playerName.empty()) playerName.pop_back();
+    if (KeyHit(VK_SPACE) && !full) playerName += ' ';
+    if (KeyHit(VK_BACK) && !playerName.empty()) playerName.pop_back();
 }
 
 void TitleMenu() {
@@ -104,7 +97,7 @@ void TitleMenu() {
     SetFont(&smallFont);
     highScores.Draw(250, 450);
 
-    if (KeyHit(KEY_ENTER)) {
+    if (KeyHit(VK_RETURN)) {
         switch (menuChoice) {
             case 1:
                 StartLevel();
@@ -120,11 +113,11 @@ void TitleMenu() {
                 break;
         }
     }
-    if (KeyHit(KEY_DOWN)) {
+    if (KeyHit(VK_DOWN)) {
         ++menuChoice;
         if (menuChoice > 3) menuChoice = 1;
     }
-    if (KeyHit(KEY_UP)) {
+    if (KeyHit(VK_UP)) {
         --menuChoice;
         if (menuChoice < 1) menuChoice = 3;
     }
@@ -142,16 +135,16 @@ void GameMenu() {
     DrawCentredText("Cancel", 350);
     DrawMenuHighlight(GameMenuItemY(menuChoice));
 
-    if (KeyHit(KEY_ESCAPE)) gameState = STATE_PLAYING;
-    if (KeyHit(KEY_DOWN)) {
+    if (KeyHit(VK_ESCAPE)) gameState = STATE_PLAYING;
+    if (KeyHit(VK_DOWN)) {
         ++menuChoice;
         if (menuChoice > 4) menuChoice = 2;
     }
-    if (KeyHit(KEY_UP)) {
+    if (KeyHit(VK_UP)) {
         --menuChoice;
         if (menuChoice < 2) menuChoice = 4;
     }
-    if (KeyHit(KEY_ENTER)) {
+    if (KeyHit(VK_RETURN)) {
         switch (menuChoice) {
             case 2:
                 RunOptionsScreen();  // the keys are not flushed first, unlike the title's

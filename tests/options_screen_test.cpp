@@ -20,15 +20,6 @@
 
 namespace {
 
-constexpr int kEnter = 13;
-constexpr int kEscape = 27;
-constexpr int kSpace = 32;
-constexpr int kLeft = 37;
-constexpr int kUp = 38;
-constexpr int kRight = 39;
-constexpr int kDown = 40;
-constexpr int kF2 = 113;
-
 using TSettings = std::array<int, 7>;  // screen, then the six keys
 constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
 
@@ -148,8 +139,8 @@ protected:
                 // The frame in which the script's last keys act: where it should leave.
             } else if (frame < script.size() + 10) {
                 ADD_FAILURE() << "still open after the script, at frame " << frame;
-                Tap(kEscape);
-                Tap(kLeft);
+                Tap(VK_ESCAPE);
+                Tap(VK_LEFT);
             } else {
                 std::fprintf(stderr, "the options screen does not leave\n");
                 std::abort();
@@ -174,8 +165,8 @@ TEST_F(OptionsScreen, UpAndDownMoveAndWrapWhileLeftAndRightDoNothing) {
         int key;
         int expected;
     } cases[] = {
-        {1, kUp, 10}, {10, kDown, 1}, {4, kDown, 5}, {4, kUp, 3},
-        {1, kLeft, 1}, {1, kRight, 1}, {2, kLeft, 2}, {8, kRight, 8},
+        {1, VK_UP, 10}, {10, VK_DOWN, 1}, {4, VK_DOWN, 5}, {4, VK_UP, 3},
+        {1, VK_LEFT, 1}, {1, VK_RIGHT, 1}, {2, VK_LEFT, 2}, {8, VK_RIGHT, 8},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE("from row " + std::to_string(entry.start) + " key " + std::to_string(entry.key));
@@ -183,7 +174,7 @@ TEST_F(OptionsScreen, UpAndDownMoveAndWrapWhileLeftAndRightDoNothing) {
         TSeenHighlight seen;
         const int frames = Run({Taps(entry.key), Nothing, [&] {
                                     seen = Highlighted();
-                                    Tap(kEscape);
+                                    Tap(VK_ESCAPE);
                                 }});
         EXPECT_EQ(seen, (TSeenHighlight{entry.expected, THighlight::Blue}));
         EXPECT_EQ(optionsRow, entry.expected);
@@ -198,10 +189,10 @@ TEST_F(OptionsScreen, ABindingShowsAtOnceButIsOnlyAWorkingCopy) {
         int code;
         const char* name;
     } cases[] = {
-        {2, kSpace, "SPACE"},
+        {2, VK_SPACE, "SPACE"},
         {3, 189, ""},         // a key without a name shows nothing
-        {2, kEnter, "ENTER"},  // the ENTER that started the wait is not taken for the binding
-        {7, kEscape, "ESCAPE"},  // and ESCAPE binds rather than cancels
+        {2, VK_RETURN, "ENTER"},  // the ENTER that started the wait is not taken for the binding
+        {7, VK_ESCAPE, "ESCAPE"},  // and ESCAPE binds rather than cancels
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -212,18 +203,18 @@ TEST_F(OptionsScreen, ABindingShowsAtOnceButIsOnlyAWorkingCopy) {
         const int frames = Run({
             [] {
                 Tap(8);  // a stray BACKSPACE before ENTER must not become the binding
-                Tap(kEnter);
+                Tap(VK_RETURN);
             },
             Taps(entry.code),
             [&] {
                 waiting = Highlighted();
-                Tap(kDown);  // moves the highlight off the value, to read it
+                Tap(VK_DOWN);  // moves the highlight off the value, to read it
             },
             [&] { afterInput = Highlighted(); },
             [&] {
                 shown = ValueCell(entry.row);
                 expected = ExpectedValueCell(entry.row, entry.name);
-                Tap(kEscape);
+                Tap(VK_ESCAPE);
             },
         });
         EXPECT_EQ(frames, 6);
@@ -243,12 +234,12 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     std::vector<bool> noticeAfterSave;
     TSettings globalsBeforeSave{}, globalsAfterSave{};
     const int frames = Run({
-        Taps(kEnter), Taps(kSpace),
-        Taps(kUp), Taps(kUp), Taps(kUp), Taps(kUp),  // Fire, Screen, Exit, Defaults, Save
+        Taps(VK_RETURN), Taps(VK_SPACE),
+        Taps(VK_UP), Taps(VK_UP), Taps(VK_UP), Taps(VK_UP),  // Fire, Screen, Exit, Defaults, Save
         [&] {
             noticeBeforeSave = NoticeShown();
             globalsBeforeSave = Globals();
-            Tap(kEnter);
+            Tap(VK_RETURN);
         },
         Nothing,
         [&] {
@@ -257,14 +248,14 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
         },
         [&] {
             noticeAfterSave.push_back(NoticeShown());
-            Tap(kEscape);
+            Tap(VK_ESCAPE);
         },
         [&] { noticeAfterSave.push_back(NoticeShown()); },
     });
     EXPECT_EQ(frames, 11);
     EXPECT_FALSE(noticeBeforeSave);
     EXPECT_EQ(globalsBeforeSave, kDefaults);
-    const TSettings saved = {0, kSpace, 160, 38, 40, 37, 39};
+    const TSettings saved = {0, VK_SPACE, 160, 38, 40, 37, 39};
     EXPECT_EQ(globalsAfterSave, saved);
     EXPECT_EQ(noticeAfterSave, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(saved));
@@ -276,7 +267,7 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     Run({[&] {
         noticeOnReturn = NoticeShown();
         seen = Highlighted();
-        Tap(kEscape);
+        Tap(VK_ESCAPE);
     }});
     EXPECT_FALSE(noticeOnReturn);
     EXPECT_EQ(seen, (TSeenHighlight{8, THighlight::Blue}));
@@ -291,11 +282,11 @@ TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     int frames = 0;
     WithFileSizeLimit(10, [&] {
         frames = Run({
-            Taps(kEnter), Nothing,  // Defaults into the working copy
-            Taps(kUp), Taps(kEnter), Nothing,  // then Save, which cannot write
+            Taps(VK_RETURN), Nothing,  // Defaults into the working copy
+            Taps(VK_UP), Taps(VK_RETURN), Nothing,  // then Save, which cannot write
             [&] {
                 noticeShown = NoticeShown();
-                Tap(kEscape);
+                Tap(VK_ESCAPE);
             },
         });
     });
@@ -313,13 +304,13 @@ TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     optionsRow = 9;
     int workingFire = 0;
     const int frames = Run({
-        Taps(kEnter),
+        Taps(VK_RETURN),
         Nothing,
         [&] {
             workingFire = options.editFire;
-            Tap(kDown);
+            Tap(VK_DOWN);
         },
-        Taps(kEnter),
+        Taps(VK_RETURN),
         Nothing,  // Exit acts in the frame after this one, which is the last
     });
     EXPECT_EQ(frames, 6);
@@ -334,16 +325,16 @@ TEST_F(OptionsScreen, EscapeWhileTheScreenRowWaitsActsOnlyAfterTheToggle) {
     TSeenHighlight waiting;
     int editScreenAfterLeft = -1;
     const int frames = Run({
-        Taps(kEnter),
+        Taps(VK_RETURN),
         [&] {
             hintBeforeWait = AnyLit(0, 500, 800, 20);
-            Tap(kEscape);
+            Tap(VK_ESCAPE);
         },
         [&] {
             hintWhileWaiting = AnyLit(0, 500, 800, 20);
             waiting = Highlighted();
-            Tap(kLeft);
-            Tap(kF2);  // not asked by this screen, so it must not outlive it
+            Tap(VK_LEFT);
+            Tap(VK_F2);  // not asked by this screen, so it must not outlive it
         },
         [&] { editScreenAfterLeft = options.editScreen; },  // the pending ESCAPE leaves next
     });
@@ -355,27 +346,27 @@ TEST_F(OptionsScreen, EscapeWhileTheScreenRowWaitsActsOnlyAfterTheToggle) {
     EXPECT_EQ(options.screen, 0);
     EXPECT_EQ(screenMode, 0);
     EXPECT_TRUE(folder.FileNames().empty());
-    EXPECT_EQ(KeyHit(kF2), 0);
+    EXPECT_EQ(KeyHit(VK_F2), 0);
 }
 
 TEST_F(OptionsScreen, ComingBackOpensOnTheLastRowWithoutWaiting) {
     optionsRow = 5;
-    Run({Taps(kDown), Taps(kEscape)});
+    Run({Taps(VK_DOWN), Taps(VK_ESCAPE)});
 
     TSeenHighlight onReturn;
     Run({
         [&] {
             onReturn = Highlighted();
-            Tap(kDown);
+            Tap(VK_DOWN);
         },
-        Taps(kDown), Taps(kDown), Taps(kDown),  // to Exit, which is left from a wait
-        Taps(kEnter), Nothing,
+        Taps(VK_DOWN), Taps(VK_DOWN), Taps(VK_DOWN),  // to Exit, which is left from a wait
+        Taps(VK_RETURN), Nothing,
     });
     EXPECT_EQ(onReturn, (TSeenHighlight{6, THighlight::Blue}));
 
     Run({[&] {
         onReturn = Highlighted();
-        Tap(kEscape);
+        Tap(VK_ESCAPE);
     }});
     EXPECT_EQ(onReturn, (TSeenHighlight{10, THighlight::Blue}));
     EXPECT_EQ(optionsCapturing, 0);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keyboard.h"
+
 class GameScenario : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -31,7 +33,3 @@ private:
     std::string previousFolder_;
 };
 
-// Key codes the tests use.
-constexpr int VK_BACK = 8, VK_RETURN = 13, VK_PAUSE = 19, VK_ESCAPE = 27, VK_SPACE = 32;
-constexpr int VK_LEFT = 37, VK_UP = 38, VK_RIGHT = 39, VK_DOWN = 40, VK_F2 = 113;
-constexpr int VK_LSHIFT = 160, VK_LCONTROL = 162;
