@@ -10,15 +10,25 @@ TGameOptions options;
 
 namespace {
 
-// The bindings a first run gets: Left Control fires, Left Shift shields, the arrow keys
-// steer. Control and Shift are read as their left-hand codes, never the generic 16 and 17.
-constexpr std::int32_t kDefaultScreen = 0;
-constexpr std::int32_t kDefaultFire = 162;
-constexpr std::int32_t kDefaultShield = 160;
-constexpr std::int32_t kDefaultThrust = 38;
-constexpr std::int32_t kDefaultReverseThrust = 40;
-constexpr std::int32_t kDefaultRotateLeft = 37;
-constexpr std::int32_t kDefaultRotateRight = 39;
+// One setting: its current value, its working copy and its default. The table keeps the
+// order of the file and of the options screen's rows.
+struct TSetting {
+    std::int32_t TGameOptions::*current;
+    std::int32_t TGameOptions::*edit;
+    std::int32_t defaultValue;
+};
+
+// The defaults a first run gets: a window, Left Control fires, Left Shift shields, the arrow
+// keys steer. Control and Shift are read as their left-hand codes, never the generic 16 and 17.
+constexpr TSetting kSettings[] = {
+    {&TGameOptions::screen, &TGameOptions::editScreen, 0},
+    {&TGameOptions::fire, &TGameOptions::editFire, VK_LCONTROL},
+    {&TGameOptions::shield, &TGameOptions::editShield, VK_LSHIFT},
+    {&TGameOptions::thrust, &TGameOptions::editThrust, VK_UP},
+    {&TGameOptions::reverseThrust, &TGameOptions::editReverseThrust, VK_DOWN},
+    {&TGameOptions::rotateLeft, &TGameOptions::editRotateLeft, VK_LEFT},
+    {&TGameOptions::rotateRight, &TGameOptions::editRotateRight, VK_RIGHT},
+};
 
 struct TNamedKey {
     int code;
@@ -64,51 +74,25 @@ TGameOptions::TGameOptions() {
 }
 
 void TGameOptions::SetDefaults() {
-    screen = kDefaultScreen;
-    fire = kDefaultFire;
-    shield = kDefaultShield;
-    thrust = kDefaultThrust;
-    reverseThrust = kDefaultReverseThrust;
-    rotateLeft = kDefaultRotateLeft;
-    rotateRight = kDefaultRotateRight;
+    for (const TSetting& setting : kSettings) this->*setting.current = setting.defaultValue;
 }
 
 void TGameOptions::SetEditDefaults() {
-    editScreen = kDefaultScreen;
-    editFire = kDefaultFire;
-    editShield = kDefaultShield;
-    editThrust = kDefaultThrust;
-    editReverseThrust = kDefaultReverseThrust;
-    editRotateLeft = kDefaultRotateLeft;
-    editRotateRight = kDefaultRotateRight;
+    for (const TSetting& setting : kSettings) this->*setting.edit = setting.defaultValue;
 }
 
 void TGameOptions::BeginEdit() {
-    editScreen = screen;
-    editFire = fire;
-    editShield = shield;
-    editThrust = thrust;
-    editReverseThrust = reverseThrust;
-    editRotateLeft = rotateLeft;
-    editRotateRight = rotateRight;
+    for (const TSetting& setting : kSettings) this->*setting.edit = this->*setting.current;
 }
 
 void TGameOptions::CommitEdit() {
-    screen = editScreen;
-    fire = editFire;
-    shield = editShield;
-    thrust = editThrust;
-    reverseThrust = editReverseThrust;
-    rotateLeft = editRotateLeft;
-    rotateRight = editRotateRight;
+    for (const TSetting& setting : kSettings) this->*setting.current = this->*setting.edit;
 }
 
 void TGameOptions::Save() {
     TFileWriter file;
     if (!file.Open(fileName)) return;
-    for (const std::int32_t value : {screen, fire, shield, thrust, reverseThrust, rotateLeft, rotateRight}) {
-        file.WriteInt(value);
-    }
+    for (const TSetting& setting : kSettings) file.WriteInt(this->*setting.current);
     // A failed close leaves the old file as it was; nobody is told, as with a failed open.
     file.Close();
 }
@@ -121,13 +105,7 @@ void TGameOptions::Load() {
     }
     // A short file reads as zeros past its end, and anything after 28 bytes is ignored;
     // values are taken as they stand, so a hand-edited file can bind any code.
-    screen = file.ReadInt();
-    fire = file.ReadInt();
-    shield = file.ReadInt();
-    thrust = file.ReadInt();
-    reverseThrust = file.ReadInt();
-    rotateLeft = file.ReadInt();
-    rotateRight = file.ReadInt();
+    for (const TSetting& setting : kSettings) this->*setting.current = file.ReadInt();
     file.Close();
 }
 
