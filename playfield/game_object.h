@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <numbers>
 
 #include "platform/image.h"
 #include "platform/list.h"
@@ -31,10 +32,10 @@ public:
 // A real passed where a whole number is needed is truncated toward zero.
 inline int Trunc(double value) { return static_cast<int>(value); }
 
-inline double CosDeg(double degrees) { return std::cos(degrees * (M_PI / 180.0)); }
-inline double SinDeg(double degrees) { return std::sin(degrees * (M_PI / 180.0)); }
+inline double CosDeg(double degrees) { return std::cos(degrees * (std::numbers::pi / 180.0)); }
+inline double SinDeg(double degrees) { return std::sin(degrees * (std::numbers::pi / 180.0)); }
 // The direction from the origin to (x, y) in degrees, -180 to 180.
-inline double Atan2Deg(double y, double x) { return std::atan2(y, x) * (180.0 / M_PI); }
+inline double Atan2Deg(double y, double x) { return std::atan2(y, x) * (180.0 / std::numbers::pi); }
 
 // Wrap-around for the ship and the asteroids: strict comparisons, the overshoot dropped.
 inline void WrapPosition(TGameObject& object) {
