@@ -7,6 +7,7 @@
 #include <climits>
 #include <functional>
 #include <random>
+#include <ostream>
 #include <string>
 
 #include <sys/stat.h>
@@ -332,6 +333,9 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
 namespace {
 
 enum class TTakenBy { Folder, Pipe };
+
+// Shown by name in test listings rather than as a raw byte.
+void PrintTo(TTakenBy takenBy, std::ostream* out) { *out << (takenBy == TTakenBy::Folder ? "folder" : "pipe"); }
 
 // A folder or a named pipe where a file should be opens on Linux, unlike a missing file:
 // a folder reads as nothing at all (every binding 0: a ship that answers no key, and a Save

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ struct TIntCase {
     std::vector<std::int32_t> reads;  // successive ReadInt results
 };
 
+// Shown by name in test listings rather than as raw bytes.
+void PrintTo(const TIntCase& c, std::ostream* out) { *out << c.what; }
+
 class ReadIntTest : public FilesTest, public ::testing::WithParamInterface<TIntCase> {};
 
 TEST_P(ReadIntTest, ShortFilesKeepTheBytesPresentAsLowOrderBytes) {
@@ -95,6 +99,8 @@ struct TLineCase {
     std::string bytes;
     std::vector<std::string> lines;  // successive ReadLine results
 };
+
+void PrintTo(const TLineCase& c, std::ostream* out) { *out << c.what; }
 
 class ReadLineTest : public FilesTest, public ::testing::WithParamInterface<TLineCase> {};
 

@@ -1,6 +1,7 @@
 // The rules of a game as the player meets them: levels, lives, extra ships, pending keys,
 // the menus, the name entry, the saucer's schedule.
 #include <cmath>
+#include <ostream>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -290,6 +291,9 @@ struct NameCase {
     std::vector<int> keys;  // tapped in one frame
     std::string expected;
 };
+
+// Shown by name in test listings rather than as raw bytes.
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
 
 class NameEntryTest : public GameScenario, public ::testing::WithParamInterface<NameCase> {};
 
