@@ -450,6 +450,23 @@ scenario_unwritable_folder() {
     expect_no_files
 }
 
+# Keys pressed while paused that the pause does not answer (Escape, Down, Enter: the way
+# to Exit Game in the in-game menu) are forgotten when Pause resumes play: the game goes on
+# instead of quitting, and F2 then finds it in play.
+scenario_keys_while_paused() {
+    start_display
+    start_game
+    press Return
+    sleep 1
+    press Pause Escape Down Return Pause
+    sleep 1
+    expect_running
+    press F2
+    wait_for_file 'screenshot-*.png' || fail "no screenshot after the pause: the game is not in play"
+    sleep 0.5
+    expect_running
+}
+
 if ! declare -F "scenario_$scenario" >/dev/null; then
     echo "unknown scenario: $scenario"
     exit 2
