@@ -467,6 +467,24 @@ scenario_keys_while_paused() {
     expect_running
 }
 
+# Exit on the title menu ends the program with status 0 and writes nothing.
+scenario_title_exit() {
+    start_display
+    start_game
+    press Up Return
+    local tries
+    for ((tries = 0; tries < 100; tries++)); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 10 s after Exit"
+    local status=0
+    wait "$game_pid" || status=$?
+    game_pid=
+    ((status == 0)) || fail "Exit ended the game with status $status"
+    expect_no_files
+}
+
 if ! declare -F "scenario_$scenario" >/dev/null; then
     echo "unknown scenario: $scenario"
     exit 2
