@@ -186,7 +186,10 @@ void RemoveLeftovers(const std::string& folder, const std::string& name) {
     while (const dirent* entry = readdir(listing)) {
         if (!IsTemporaryNameOf(entry->d_name, name)) continue;
         const std::string path = folder + entry->d_name;
-        const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // A leftover carries the permissions of the file it was to replace, which may deny
+        // reading; any open will do for the lock.
+        int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (descriptor < 0) descriptor = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) continue;
         struct stat opened {}, named {};
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
