@@ -25,3 +25,10 @@ unsigned WallClockSeed();
 // Local date as "%d %b %Y" (e.g. "14 Dec 2006") and time as "%H:%M:%S" ("09:05:03").
 std::string CurrentDate();
 std::string CurrentTime();
+
+// Both texts from one reading of the clock, so that they cannot straddle midnight.
+struct TDateAndTime {
+    std::string date;  // "%d %b %Y"
+    std::string time;  // "%H:%M:%S"
+};
+TDateAndTime CurrentDateAndTime();

@@ -8,6 +8,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <vector>
@@ -62,17 +63,20 @@ bool EncodePng(TFileWriter* writer, const std::uint32_t* pixels, int width, int 
 
 }  // namespace
 
-bool SavePixmapPng(const TPixmap& pixmap, const std::string& path, int level) {
-    if (pixmap.width <= 0 || pixmap.height <= 0) return false;
+TWriteResult SavePixmapPng(const TPixmap& pixmap, const std::string& path, int level, TWriteMode mode) {
+    if (pixmap.width <= 0 || pixmap.height <= 0) return {false, EINVAL};
     // PNG limits each side to 2^31 - 1; our row buffer is indexed by int.
-    if (pixmap.width > (1 << 24) || pixmap.height > (1 << 24)) return false;
-    if (pixmap.pixels.size() != static_cast<std::size_t>(pixmap.width) * pixmap.height) return false;
+    if (pixmap.width > (1 << 24) || pixmap.height > (1 << 24)) return {false, EINVAL};
+    if (pixmap.pixels.size() != static_cast<std::size_t>(pixmap.width) * pixmap.height) return {false, EINVAL};
 
     TFileWriter writer;
-    if (!writer.Open(path)) return false;
+    if (!writer.Open(path, mode)) return writer.Close();  // says why it could not start
     std::vector<png_byte> row(static_cast<std::size_t>(pixmap.width) * 3);
     if (!EncodePng(&writer, pixmap.pixels.data(), pixmap.width, pixmap.height,
-                   std::clamp(level, 0, 9), row.data()))
-        return false;  // the writer's destructor removes the temporary file
+                   std::clamp(level, 0, 9), row.data())) {
+        // A write error that stopped the encoder is the better reason. Not closed: the
+        // writer's destructor removes the temporary file and the old file stays.
+        return {false, writer.Error() != 0 ? writer.Error() : EIO};
+    }
     return writer.Close();
 }

@@ -4,6 +4,8 @@
 #include "platform/canvas.h"
 #include "platform/files.h"
 
+#include <cerrno>
+
 THighScoreTable highScores;
 
 namespace {
@@ -54,17 +56,59 @@ void THighScoreTable::Insert(int score, const std::string& name) {
     names[place] = name;
 }
 
-void THighScoreTable::Save(const std::string& fileName) const {
+namespace {
+
+TWriteResult WriteTable(const THighScoreTable& table, const std::string& fileName, TWriteMode mode) {
     TFileWriter file;
-    if (!file.Open(fileName)) return;
+    // A failed open shows in Close's answer; the writes before it do nothing then.
+    file.Open(fileName, mode);
     for (int place = 0; place < kHighScorePlaces; ++place) {
-        file.WriteInt(scores[place]);
+        file.WriteInt(table.scores[place]);
         // The names are one byte per character already, so their bytes go out as they are.
-        file.WriteLine(names[place]);
+        file.WriteLine(table.names[place]);
     }
-    // Nothing to do when the close fails: the old file is kept and the table in memory
-    // still shows the new entry until the game ends.
-    file.Close();
+    return file.Close();
+}
+
+// Tries to create the file with nothing there yet, for a copy of the game that finds none.
+constexpr int kMaxCreateAttempts = 10;
+
+}  // namespace
+
+TWriteResult THighScoreTable::Save(const std::string& fileName) const {
+    return WriteTable(*this, fileName, TWriteMode::Replace);
+}
+
+TWriteResult THighScoreTable::InsertAndSave(int score, const std::string& name, const std::string& fileName) {
+    for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
+        TFileLock lock;
+        if (lock.Lock(fileName)) {
+            // Another copy of the game may have written the file since this one read it;
+            // its entries count too. The lock keeps a third copy out until the new table
+            // is in place.
+            *this = Load(fileName);
+            if (!IsHighScore(score)) return {true, 0};  // pushed out by better scores meanwhile
+            Insert(score, name);
+            return Save(fileName);
+        }
+        if (errno != ENOENT) break;
+        // No file yet (a first run, or the player removed it): this table is the one to
+        // write, as a new file only, so that a file another copy creates meanwhile is not
+        // overwritten but read on the next round.
+        if (!IsHighScore(score)) return {true, 0};
+        THighScoreTable fresh = *this;
+        fresh.Insert(score, name);
+        const TWriteResult created = WriteTable(fresh, fileName, TWriteMode::CreateOnly);
+        if (created.written || created.error != EEXIST) {
+            *this = fresh;
+            return created;
+        }
+    }
+    // The file cannot be read (or locked), or a dangling link stands at its name (nothing to
+    // lock, yet not a name a new file can take): the table
+    // read at start-up takes the entry, and the write says whether it could be stored.
+    Insert(score, name);
+    return Save(fileName);
 }
 
 THighScoreTable THighScoreTable::Load(const std::string& fileName) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 constexpr int kHighScorePlaces = 5;
 
 class THighScoreTable {
@@ -18,8 +20,14 @@ public:
     // Puts the entry above the first lower score and drops the last place. An equal score
     // goes below the one already there.
     void Insert(int score, const std::string& name);
-    // Writes the table; when that fails the old file stays as it was.
-    void Save(const std::string& fileName) const;
+    // Writes the table; when that fails the old file stays as it was and the result says why.
+    TWriteResult Save(const std::string& fileName) const;
+    // Puts a new entry into the table in the file as it is now, not as it was when this
+    // table was read: another copy of the game may have added its own entries since. Under
+    // a lock on the file: read it, Insert (when the score still qualifies), Save. This table
+    // then becomes the one written, or, when the file cannot be read, this table with the
+    // entry; in both cases the entry is shown even when the write failed.
+    TWriteResult InsertAndSave(int score, const std::string& name, const std::string& fileName);
     // The table in the file, or the built-in table when the file cannot be opened.
     static THighScoreTable Load(const std::string& fileName);
 

@@ -89,12 +89,12 @@ void TGameOptions::CommitEdit() {
     for (const TSetting& setting : kSettings) this->*setting.current = this->*setting.edit;
 }
 
-void TGameOptions::Save() {
+TWriteResult TGameOptions::Save() {
     TFileWriter file;
-    if (!file.Open(fileName)) return;
+    // A failed open shows in Close's answer; the writes before it do nothing then.
+    file.Open(fileName);
     for (const TSetting& setting : kSettings) file.WriteInt(this->*setting.current);
-    // A failed close leaves the old file as it was; nobody is told, as with a failed open.
-    file.Close();
+    return file.Close();
 }
 
 void TGameOptions::Load() {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/files.h"
+
 // Key codes the options screen can scan for; a binding can take any of 0..237.
 constexpr int kScanKeyCount = 238;
 // Key codes that have an entry in the name table: 0..250.
@@ -25,8 +27,9 @@ public:
     void BeginEdit();
     // Current settings := working copy.
     void CommitEdit();
-    // Writes the current settings to fileName (28 bytes); writes nothing when that fails.
-    void Save();
+    // Writes the current settings to fileName (28 bytes); when that fails the old file stays
+    // and the result says why.
+    TWriteResult Save();
     // Reads the current settings from fileName; the defaults when it cannot be opened.
     void Load();
     // The lowest code 0..237 hit since it was last asked, or 238 when none was. Only the

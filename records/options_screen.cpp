@@ -3,6 +3,7 @@
 #include "records/options_screen.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/canvas.h"
@@ -15,6 +16,7 @@
 int optionsRow = 1;
 int optionsCapturing = 0;
 int optionsSaved = 0;
+int optionsSaveFailed = 0;
 
 namespace {
 
@@ -146,11 +148,15 @@ bool Capture() {
     optionsCapturing = 0;
     if (optionsRow == kRowSave) {
         options.CommitEdit();
-        options.Save();
+        const TWriteResult saved = options.Save();
         // Read the file back, so what is in force is what the file holds (the old contents
         // when it could not be written).
         LoadOptions();
-        optionsSaved = 1;
+        // The notice tells the truth: a player who is told "Options Saved" expects the
+        // bindings back on the next start.
+        optionsSaved = saved ? 1 : 0;
+        optionsSaveFailed = saved ? 0 : 1;
+        if (!saved) std::fprintf(stderr, "%s\n", DescribeWriteFailure(options.fileName, saved.error).c_str());
         return false;
     }
     if (optionsRow == kRowDefaults) {
@@ -179,20 +185,22 @@ void RunOptionsScreen() {
 
         leaving = optionsCapturing == 1 ? Capture() : Navigate();
 
-        if (optionsSaved == 1) {
+        if (optionsSaved == 1 || optionsSaveFailed == 1) {
             SetColor(255, 255, 255);
             SetAlpha(1.0f);
-            DrawCentredText("Options Saved", kNoticeY);
+            DrawCentredText(optionsSaved == 1 ? "Options Saved" : "Options not saved", kNoticeY);
         }
         PresentFrame();
     }
     // Keys pressed here must not act in the menu the player returns to.
     FlushKeys();
     optionsSaved = 0;
+    optionsSaveFailed = 0;
 }
 
 void ResetOptionsScreen() {
     optionsRow = 1;
     optionsCapturing = 0;
     optionsSaved = 0;
+    optionsSaveFailed = 0;
 }

@@ -8,10 +8,12 @@ extern int optionsRow;
 extern int optionsCapturing;
 // 1 from Save until the screen is left, while "Options Saved" shows.
 extern int optionsSaved;
+// 1 instead when the last Save could not write "game.opt", while "Options not saved" shows.
+extern int optionsSaveFailed;
 
 // Shows the screen until the player leaves with ESCAPE or Exit. Edits the working copy of
 // options; only Save changes the settings in force, the globals and "game.opt".
 void RunOptionsScreen();
 
-// Puts the three globals above back to their start values (row 1, not waiting, not saved).
+// Puts the four globals above back to their start values (row 1, not waiting, no notice).
 void ResetOptionsScreen();

@@ -6,9 +6,14 @@
 #include "platform/png_write.h"
 #include "shell/globals.h"
 
+#include <cerrno>
+#include <cstdio>
+
 namespace {
 
 constexpr int kPngCompressionLevel = 5;
+// Screenshots within one second; past this many the next one is given up and reported.
+constexpr int kMaxCopiesPerName = 999;
 
 constexpr const char* kMonthTexts[12] = {
     "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC",
@@ -54,5 +59,17 @@ std::string ScreenshotName(const std::string& dateText, const std::string& timeT
 
 void SaveScreenshot() {
     const TPixmap pixmap = GrabPixmap(0, 0, screenWidth, screenHeight);
-    SavePixmapPng(pixmap, ScreenshotName(CurrentDate(), CurrentTime()), kPngCompressionLevel);
+    const TDateAndTime now = CurrentDateAndTime();
+    const std::string name = ScreenshotName(now.date, now.time);
+    // Never over anything that stands at the name: a screenshot of the same second, or a
+    // file, link or folder of the player's. The next free "-2", "-3", ... is taken instead.
+    std::string path = name;
+    TWriteResult result{};
+    for (int copy = 1; copy <= kMaxCopiesPerName; ++copy) {
+        path = copy == 1 ? name : name.substr(0, name.size() - 4) + "-" + std::to_string(copy) + ".png";
+        result = SavePixmapPng(pixmap, path, kPngCompressionLevel, TWriteMode::CreateOnly);
+        if (result || result.error != EEXIST) break;
+    }
+    // Play goes on either way; the player learns why there is no file.
+    if (!result) std::fprintf(stderr, "%s\n", DescribeWriteFailure(path, result.error).c_str());
 }

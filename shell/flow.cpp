@@ -3,6 +3,7 @@
 #include "shell/flow.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -224,7 +225,10 @@ void CheckUfoSpawn() {
 
 void SubmitHighScore() {
     if (highScoreSaved != 0) return;
-    highScores.Insert(score, playerName);
-    highScores.Save(highScoreFile);
+    // The entry goes into the table as the file holds it now (another copy of the game may
+    // have saved since), and that table is the one shown from here on. A table that cannot
+    // be written keeps the entry for this run; the screen claims nothing either way.
+    const TWriteResult saved = highScores.InsertAndSave(score, playerName, highScoreFile);
+    if (!saved) std::fprintf(stderr, "%s\n", DescribeWriteFailure(highScoreFile, saved.error).c_str());
     highScoreSaved = 1;
 }

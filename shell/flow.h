@@ -16,7 +16,8 @@ void SpawnLevelAsteroids();
 void SpawnTitleAsteroids();
 // Starts a saucer when the level's delay has run out.
 void CheckUfoSpawn();
-// Once per game: the score and name into the high-score table, and the table to disk.
+// Once per game: the score and name into the high-score table as the file holds it now,
+// and the table to disk (one line on stderr when it cannot be written).
 void SubmitHighScore();
 double Distance(int x1, int y1, int x2, int y2);
 

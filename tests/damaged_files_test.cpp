@@ -10,8 +10,12 @@
 #include <ostream>
 #include <string>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
@@ -279,7 +283,7 @@ TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
     }
 }
 
-// A folder that takes no writes, as on a full disk: Save still says "Options Saved", F2
+// A folder that takes no writes, as on a full disk: Save says "Options not saved", F2
 // and a new high score write nothing, no temporary file is left, the old files stay whole,
 // and the game plays on with the new entry shown in the table in memory.
 TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
@@ -290,13 +294,13 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
     WriteFileBytes("highscores.dat", oldScores);
     ReadFilesAsStartUpDoes();
 
-    bool noticeShown = false;
+    std::string notice;
     WithFileSizeLimit(0, [&] {
         // Options: up from Screen to Save, Enter; the Save runs in the next frame.
         VisitOptionsScreen({[] {}, [] { Tap(VK_UP); }, [] { Tap(VK_UP); }, [] { Tap(VK_UP); },
                             [] { Tap(VK_RETURN); }, [] {},
                             [&] {
-                                noticeShown = AnyLit(250, 500, 300, 25);
+                                notice = OptionsNoticeShown();
                                 Tap(VK_ESCAPE);
                             }});
         StartGame();
@@ -319,13 +323,162 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
         Frames(30);
     });
 
-    EXPECT_TRUE(noticeShown) << "\"Options Saved\" is not shown when the file cannot be written";
+    EXPECT_EQ(notice, "Options not saved") << "the player must not be told the options were saved";
     EXPECT_EQ(keyFire, 65) << "the file's old binding is the one in force";
     EXPECT_EQ(highScores.scores, (TScores{50, 45, 40, 30, 20}));
     EXPECT_EQ(highScores.names[1], "ZOE");
     EXPECT_EQ(ReadFileBytes("game.opt"), oldOptions);
     EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores);
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"game.opt", "highscores.dat"}));
+}
+
+
+// The game's own saves (Save on the options screen, a new high score) on files a player set
+// up: a private file stays private, and a link stays a link with its target rewritten.
+TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
+    for (const bool asLinks : {false, true}) {
+        SCOPED_TRACE(asLinks ? "links into a settings folder" : "private files");
+        const std::string optionsPath = asLinks ? "settings/game.opt" : "game.opt";
+        const std::string scoresPath = asLinks ? "settings/highscores.dat" : "highscores.dat";
+        if (asLinks) {
+            std::filesystem::create_directory("settings");
+            std::filesystem::create_symlink(optionsPath, "game.opt");
+            std::filesystem::create_symlink(scoresPath, "highscores.dat");
+        }
+        WriteFileBytes(optionsPath, OptionsFile({0, 65, 160, 38, 40, 37, 39}));
+        WriteFileBytes(scoresPath, Concatenated({ScoreRecord(50, "A"), ScoreRecord(40, "B"), ScoreRecord(30, "C"),
+                                                 ScoreRecord(20, "D"), ScoreRecord(10, "E")}));
+        chmod(optionsPath.c_str(), 0600);
+        chmod(scoresPath.c_str(), 0600);
+        ReadFilesAsStartUpDoes();
+
+        // Defaults, then Save: from row 1 up to Defaults, Enter, up to Save, Enter.
+        std::string notice;
+        VisitOptionsScreen({[] {}, [] { Tap(VK_UP); }, [] { Tap(VK_UP); }, [] { Tap(VK_RETURN); }, [] {},
+                            [] { Tap(VK_UP); }, [] { Tap(VK_RETURN); }, [] {},
+                            [&] {
+                                notice = OptionsNoticeShown();
+                                Tap(VK_ESCAPE);
+                            }});
+        EXPECT_EQ(notice, "Options Saved");
+        StartGame();
+        ASSERT_EQ(gameState, STATE_PLAYING);
+        score = 45;
+        shipsLeft = 1;
+        shipList->First()->Destroy();
+        Frames(2);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
+            Tap(key);
+            Frames(1);
+        }
+
+        EXPECT_EQ(ReadFileBytes(optionsPath), OptionsFile({0, 162, 160, 38, 40, 37, 39}));
+        EXPECT_EQ(THighScoreTable::Load(scoresPath).names[1], "ZOE");
+        for (const std::string& path : {optionsPath, scoresPath}) {
+            struct stat status {};
+            ASSERT_EQ(stat(path.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, 0600u) << path;
+        }
+        if (asLinks) {
+            EXPECT_TRUE(std::filesystem::is_symlink("game.opt"));
+            EXPECT_TRUE(std::filesystem::is_symlink("highscores.dat"));
+        }
+        EXPECT_EQ(FolderContents().size(), asLinks ? 3u : 2u) << "no temporary file is left";
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
+        ResetGameGlobals();
+        ResetOptionsScreen();
+    }
+}
+
+// Two copies of the game in one folder: the other one ends its game with a high score while
+// this one is playing. This game's entry joins that table instead of wiping it, and the
+// title shows the merged table.
+TEST_F(DamagedFiles, TwoGamesSavingHighScoresInOneFolderKeepBothEntries) {
+    ReadFilesAsStartUpDoes();  // no file: the built-in table
+    StartGame();
+    ASSERT_EQ(gameState, STATE_PLAYING);
+
+    THighScoreTable otherGame = THighScoreTable::Load(highScoreFile);
+    otherGame.Insert(1000, "OTHER");
+    otherGame.Save(highScoreFile);
+
+    score = 260;
+    shipsLeft = 1;
+    shipList->First()->Destroy();
+    Frames(2);
+    ASSERT_EQ(gameState, STATE_SHIP_LOST);
+    for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
+        Tap(key);
+        Frames(1);
+    }
+    const TNames names = {"OTHER", "Tam", "Oz", "ZOE", "Kato4"};
+    const TScores scores = {1000, 540, 303, 260, 251};
+    const THighScoreTable onDisk = THighScoreTable::Load(highScoreFile);
+    EXPECT_EQ(onDisk.names, names);
+    EXPECT_EQ(onDisk.scores, scores);
+    EXPECT_EQ(highScores.names, names) << "the title shows the table as written";
+    EXPECT_EQ(highScores.scores, scores);
+}
+
+// As an ordinary user (root may write anything): a "game.opt" without write permission is
+// not replaced, and a folder that takes no new file still gets both files stored in place.
+TEST_F(DamagedFiles, ReadOnlyFilesAndAFolderWithoutWritePermissionAsAnOrdinaryUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user (uid 65534) for the test";
+    constexpr uid_t kNobody = 65534;
+    const TBytes oldOptions = OptionsFile({0, 65, 160, 38, 40, 37, 39});
+    const TBytes oldScores = Concatenated({ScoreRecord(50, "A"), ScoreRecord(40, "B"), ScoreRecord(30, "C"),
+                                           ScoreRecord(20, "D"), ScoreRecord(10, "E")});
+    const struct {
+        const char* what;
+        mode_t folderMode;
+        mode_t fileMode;
+        bool stored;
+    } cases[] = {
+        {"read-only files in a writable folder", 0777, 0444, false},
+        {"writable files in a folder that takes no new file", 0555, 0644, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileBytes("game.opt", oldOptions);
+        WriteFileBytes("highscores.dat", oldScores);
+        for (const char* name : {"game.opt", "highscores.dat"}) {
+            ASSERT_EQ(chown(name, kNobody, kNobody), 0);
+            ASSERT_EQ(chmod(name, c.fileMode), 0);
+        }
+        ASSERT_EQ(chmod(".", c.folderMode), 0);
+        ReadFilesAsStartUpDoes();
+
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                setresuid(kNobody, kNobody, kNobody) != 0) {
+                _exit(100);
+            }
+            options.SetDefaults();
+            const TWriteResult optionsSaved = options.Save();
+            const TWriteResult scoresSaved = highScores.InsertAndSave(45, "ZOE", highScoreFile);
+            _exit((optionsSaved ? 1 : 0) | (scoresSaved ? 2 : 0) |
+                  (optionsSaved.error == EACCES && scoresSaved.error == EACCES ? 4 : 0));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        chmod(".", 0700);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 100) GTEST_SKIP() << "cannot run a process as uid 65534 here";
+
+        if (c.stored) {
+            EXPECT_EQ(WEXITSTATUS(status), 3) << "both saved";
+            EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFile({0, 162, 160, 38, 40, 37, 39}));
+            EXPECT_EQ(THighScoreTable::Load(highScoreFile).names[1], "ZOE");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 4) << "both refused for want of permission";
+            EXPECT_EQ(ReadFileBytes("game.opt"), oldOptions);
+            EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores);
+        }
+        EXPECT_EQ(FolderContents(), (std::vector<std::string>{"game.opt", "highscores.dat"}));
+    }
 }
 
 }  // namespace

@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <functional>
+#include <random>
 
 #include <filesystem>
 #include <fstream>
@@ -162,6 +171,7 @@ TEST_F(FilesTest, MissingFileDoesNotOpenAndReadsAsNothing) {
 // Writing
 
 TEST_F(FilesTest, WritesLittleEndianIntegersAndCrLfLinesWithReadableMode) {
+    const mode_t savedMask = umask(022);
     TFileWriter writer;
     ASSERT_TRUE(writer.Open(PathOf("game.opt")));
     writer.WriteInt(162);
@@ -175,6 +185,7 @@ TEST_F(FilesTest, WritesLittleEndianIntegersAndCrLfLinesWithReadableMode) {
     struct stat status {};
     ASSERT_EQ(stat(PathOf("game.opt").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0644u);
+    umask(savedMask);
 }
 
 TEST_F(FilesTest, ClosedWriteReplacesTheOldFile) {
@@ -204,7 +215,9 @@ TEST_F(FilesTest, WriteIntoMissingFolderFailsQuietly) {
     TFileWriter writer;
     EXPECT_FALSE(writer.Open(PathOf("no-such-folder/game.opt")));
     writer.WriteInt(1);
-    EXPECT_FALSE(writer.Close());
+    const TWriteResult closed = writer.Close();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(closed.error, ENOENT);
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -215,7 +228,9 @@ TEST_F(FilesTest, FailedRenameOverAFolderLeavesItAndNoTemporary) {
     TFileWriter writer;
     ASSERT_TRUE(writer.Open(PathOf("game.opt")));
     writer.WriteInt(1);
-    EXPECT_FALSE(writer.Close());
+    const TWriteResult closed = writer.Close();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(closed.error, EISDIR);
     EXPECT_TRUE(fs::is_directory(PathOf("game.opt")));
     EXPECT_EQ(Contents("game.opt/inside"), "kept");
     EXPECT_EQ(Entries(), std::vector<std::string>{"game.opt"});
@@ -235,14 +250,319 @@ TEST_F(FilesTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
     TFileWriter writer;
     const bool opened = writer.Open(PathOf("highscores.dat"));
     writer.WriteBytes(std::string(100000, 'X').data(), 100000);
-    const bool closed = writer.Close();
+    const TWriteResult closed = writer.Close();
 
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedSignal);
     EXPECT_TRUE(opened);
     EXPECT_FALSE(closed);
+    EXPECT_EQ(closed.error, EFBIG) << "the caller is told why";
     EXPECT_EQ(Contents("highscores.dat"), "old table");
     EXPECT_EQ(Entries(), std::vector<std::string>{"highscores.dat"});
+}
+
+
+// ---------------------------------------------------------------------------------------
+// What a replaced file keeps, links, and names that must not be replaced
+
+std::string WriteAll(const std::string& path, const std::string& bytes, TWriteMode mode, int* error = nullptr) {
+    TFileWriter writer;
+    writer.Open(path, mode);
+    writer.WriteBytes(bytes.data(), bytes.size());
+    const TWriteResult result = writer.Close();
+    if (error) *error = result.error;
+    return result ? "written" : std::strerror(result.error);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat status {};
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsPermissionsAndANewOneGetsWhatTheUmaskAllows) {
+    const struct {
+        const char* what;
+        mode_t umaskBits;
+        mode_t oldMode;  // 0: no old file
+        mode_t expected;
+    } cases[] = {
+        {"private file stays private", 022, 0600, 0600},
+        {"group-readable file stays so", 077, 0640, 0640},
+        {"world-writable file stays so", 022, 0666, 0666},
+        {"new file, umask 022", 022, 0, 0644},
+        {"new file, umask 027", 027, 0, 0640},
+        {"new file, umask 077", 077, 0, 0600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(PathOf("game.opt"));
+        if (c.oldMode != 0) {
+            Put("game.opt", "old");
+            ASSERT_EQ(chmod(PathOf("game.opt").c_str(), c.oldMode), 0);
+        }
+        const mode_t savedMask = umask(c.umaskBits);
+        EXPECT_EQ(WriteAll(PathOf("game.opt"), "new", TWriteMode::Replace), "written");
+        umask(savedMask);
+        EXPECT_EQ(ModeOf(PathOf("game.opt")), c.expected);
+        EXPECT_EQ(Contents("game.opt"), "new");
+        EXPECT_EQ(Entries(), std::vector<std::string>{"game.opt"});
+    }
+}
+
+TEST_F(FilesTest, AReplacedFileKeepsItsOwnerAndGroupWhereTheProcessMay) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may give a file to another owner";
+    Put("highscores.dat", "old");
+    ASSERT_EQ(chown(PathOf("highscores.dat").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(WriteAll(PathOf("highscores.dat"), "new", TWriteMode::Replace), "written");
+    struct stat status {};
+    ASSERT_EQ(stat(PathOf("highscores.dat").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+}
+
+TEST_F(FilesTest, ASaveWritesThroughALinkToTheFileItNames) {
+    fs::create_directory(PathOf("elsewhere"));
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // name, what it points at
+        std::string target;  // the file that must get the new contents
+    } cases[] = {
+        {"link to a file beside it", {{"game.opt", "real.opt"}}, "real.opt"},
+        {"link into another folder", {{"game.opt", "elsewhere/real.opt"}}, "elsewhere/real.opt"},
+        {"absolute link", {{"game.opt", PathOf("elsewhere/real.opt")}}, "elsewhere/real.opt"},
+        {"chain of links", {{"game.opt", "middle"}, {"middle", "elsewhere/last"}, {"elsewhere/last", "real.opt"}},
+         "elsewhere/real.opt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, pointsAt] : c.links) fs::create_symlink(pointsAt, PathOf(name));
+        Put(c.target, "old");
+        ASSERT_EQ(chmod(PathOf(c.target).c_str(), 0600), 0);
+
+        EXPECT_EQ(WriteAll(PathOf("game.opt"), "new", TWriteMode::Replace), "written");
+
+        for (const auto& [name, pointsAt] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(PathOf(name))) << name << " is no longer a link";
+            EXPECT_EQ(fs::read_symlink(PathOf(name)).string(), pointsAt);
+        }
+        EXPECT_EQ(Contents(c.target), "new");
+        EXPECT_EQ(ModeOf(PathOf(c.target)), 0600u);
+        // The temporary file was made beside the target, and is gone.
+        for (const char* where : {".", "elsewhere"}) {
+            for (const auto& entry : fs::directory_iterator(folder_ / where)) {
+                EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+            }
+        }
+        for (const auto& [name, pointsAt] : c.links) fs::remove(PathOf(name));
+        fs::remove(PathOf(c.target));
+    }
+}
+
+// An ordinary open for writing through a dangling link creates the file the link names;
+// so does a save. A loop of links is an error, and changes nothing.
+TEST_F(FilesTest, ADanglingLinkGetsItsFileAndALoopOfLinksFails) {
+    fs::create_symlink("real.opt", PathOf("game.opt"));
+    EXPECT_EQ(WriteAll(PathOf("game.opt"), "new", TWriteMode::Replace), "written");
+    EXPECT_TRUE(fs::is_symlink(PathOf("game.opt")));
+    EXPECT_EQ(Contents("real.opt"), "new");
+
+    fs::create_symlink("loop-b", PathOf("loop-a"));
+    fs::create_symlink("loop-a", PathOf("loop-b"));
+    int error = 0;
+    WriteAll(PathOf("loop-a"), "new", TWriteMode::Replace, &error);
+    EXPECT_EQ(error, ELOOP);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"game.opt", "loop-a", "loop-b", "real.opt"}));
+}
+
+TEST_F(FilesTest, ANewFileOnlyWriteLeavesAnythingAtItsNameAlone) {
+    Put("file.png", "a file");
+    Put("target.png", "a link's target");
+    fs::create_symlink("target.png", PathOf("link.png"));
+    fs::create_symlink("missing.png", PathOf("dangling.png"));
+    fs::create_directory(PathOf("folder.png"));
+    const std::vector<std::string> before = Entries();
+    for (const char* name : {"file.png", "link.png", "dangling.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        int error = 0;
+        WriteAll(PathOf(name), "new", TWriteMode::CreateOnly, &error);
+        EXPECT_EQ(error, EEXIST);
+    }
+    EXPECT_EQ(Entries(), before);
+    EXPECT_EQ(Contents("file.png"), "a file");
+    EXPECT_EQ(Contents("target.png"), "a link's target");
+
+    EXPECT_EQ(WriteAll(PathOf("free.png"), "new", TWriteMode::CreateOnly), "written");
+    EXPECT_EQ(Contents("free.png"), "new");
+}
+
+// ---------------------------------------------------------------------------------------
+// As an ordinary user: root passes every permission check, so these run the save in a
+// child process that has given up root.
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropRoot = 250;
+
+// The child's errno from `save` (0 when written), or -1 when no child could run it as an
+// ordinary user.
+int RunAsNobody(const std::function<int()>& save) {
+    if (geteuid() != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
+            _exit(kCannotDropRoot);
+        }
+        _exit(save());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == kCannotDropRoot ? -1 : WEXITSTATUS(status);
+}
+
+class FilesAsUserTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user (uid 65534) for the test";
+        // The ordinary user may enter the test folder; what it may write is set per test.
+        ASSERT_EQ(chmod(folder_.c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        chmod(folder_.c_str(), 0700);
+        FilesTest::TearDown();
+    }
+
+    std::string PutOwnedByNobody(const std::string& name, const std::string& bytes, mode_t mode) const {
+        const std::string path = Put(name, bytes);
+        EXPECT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+        EXPECT_EQ(chmod(path.c_str(), mode), 0);
+        return path;
+    }
+
+    static int SaveAs(const std::string& path, const std::string& bytes) {
+        return RunAsNobody([&] {
+            TFileWriter writer;
+            writer.Open(path);
+            writer.WriteBytes(bytes.data(), bytes.size());
+            return writer.Close().error;
+        });
+    }
+};
+
+TEST_F(FilesAsUserTest, AReadOnlyFileIsNotReplaced) {
+    ASSERT_EQ(chown(folder_.c_str(), kNobody, kNobody), 0);  // the folder would take a new file
+    const std::string path = PutOwnedByNobody("game.opt", "old", 0444);
+    const int error = SaveAs(path, "new");
+    if (error < 0) GTEST_SKIP() << "cannot run a process as uid 65534 here";
+    EXPECT_EQ(error, EACCES);
+    EXPECT_EQ(Contents("game.opt"), "old");
+    EXPECT_EQ(ModeOf(path), 0444u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"game.opt"});
+}
+
+TEST_F(FilesAsUserTest, AFolderThatTakesNoNewFileGetsAWritableFileWrittenInPlace) {
+    // The folder belongs to root (0755): no new file for the user, but its own file takes writes.
+    const std::string path = PutOwnedByNobody("highscores.dat", "a longer old table", 0640);
+    struct stat before {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const int error = SaveAs(path, "new table");
+    if (error < 0) GTEST_SKIP() << "cannot run a process as uid 65534 here";
+    EXPECT_EQ(error, 0) << std::strerror(error);
+    EXPECT_EQ(Contents("highscores.dat"), "new table");
+    struct stat after {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"highscores.dat"});
+
+    // Without a file there is nothing to write in place: the save fails and says why.
+    EXPECT_EQ(SaveAs(PathOf("game.opt"), "new"), EACCES);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"highscores.dat"});
+}
+
+// ---------------------------------------------------------------------------------------
+// Leftovers
+
+TEST_F(FilesTest, ALeftoverTemporaryIsRemovedByTheNextSaveButOneInUseIsNot) {
+    // What a save killed half way leaves: a temporary file nobody holds.
+    Put(".game.opt.tmp-AbC123", "half");
+    Put(".game.opt.backup", "the player's own");  // not a name the writer makes
+    Put(".other.opt.tmp-AbC123", "another target's");
+    TFileWriter first;
+    ASSERT_TRUE(first.Open(PathOf("game.opt")));
+    first.WriteBytes("first", 5);
+    const std::vector<std::string> whileWriting = Entries();
+    EXPECT_EQ(std::count(whileWriting.begin(), whileWriting.end(), ".game.opt.tmp-AbC123"), 0) << "the leftover went";
+    EXPECT_EQ(whileWriting.size(), 3u) << "and the first writer's temporary came";
+
+    // A second writer of the same file must not take the first one's temporary for a leftover.
+    TFileWriter second;
+    ASSERT_TRUE(second.Open(PathOf("game.opt")));
+    second.WriteBytes("second", 6);
+    EXPECT_TRUE(first.Close());
+    EXPECT_TRUE(second.Close());
+    EXPECT_EQ(Contents("game.opt"), "second");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".game.opt.backup", ".other.opt.tmp-AbC123", "game.opt"}));
+}
+
+// A save killed at any moment leaves the old or the new file whole, never a damaged or
+// missing one, and at most one temporary file, which the next save removes.
+TEST_F(FilesTest, ASaveKilledAtAnyMomentLeavesOneWholeFileAndAtMostOneLeftover) {
+    const std::string small(28, 'S');
+    const std::string large(40000, 'L');
+    Put("game.opt", small);
+    std::mt19937 random(20261216);
+    int killedWhileATemporaryStood = 0;
+    for (int round = 0; round < 200; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int save = 0;; ++save) {
+                TFileWriter writer;
+                writer.Open(PathOf("game.opt"));
+                const std::string& bytes = save % 2 == 0 ? large : small;
+                writer.WriteBytes(bytes.data(), bytes.size());
+                writer.Close();
+            }
+        }
+        usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+
+        const std::string now = Contents("game.opt");
+        ASSERT_TRUE(now == small || now == large) << "round " << round << ": " << now.size() << " bytes";
+        const std::vector<std::string> entries = Entries();
+        ASSERT_LE(entries.size(), 2u) << "round " << round;
+        if (entries.size() == 2) ++killedWhileATemporaryStood;
+    }
+    // The next save removes what the last kill left.
+    EXPECT_EQ(WriteAll(PathOf("game.opt"), small, TWriteMode::Replace), "written");
+    EXPECT_EQ(Entries(), std::vector<std::string>{"game.opt"});
+    RecordProperty("killedWhileATemporaryStood", killedWhileATemporaryStood);
+}
+
+// ---------------------------------------------------------------------------------------
+// Locking
+
+TEST_F(FilesTest, ALockIsHeldUntilReleasedAndFollowsAReplacedFile) {
+    Put("highscores.dat", "old");
+    TFileLock lock;
+    ASSERT_TRUE(lock.Lock(PathOf("highscores.dat")));
+    const auto lockedElsewhere = [&] {
+        const int descriptor = open(PathOf("highscores.dat").c_str(), O_RDONLY);
+        const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) != 0;
+        close(descriptor);
+        return locked;
+    };
+    EXPECT_TRUE(lockedElsewhere());
+    lock.Unlock();
+    EXPECT_FALSE(lockedElsewhere());
+
+    TFileLock missing;
+    EXPECT_FALSE(missing.Lock(PathOf("nothing-here")));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The rules of a game as the player meets them: levels, lives, extra ships, pending keys,
 // the menus, the name entry, the saucer's schedule.
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <ostream>
 
 #include "platform/canvas.h"
@@ -395,6 +398,30 @@ TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
     EXPECT_EQ(highScores.names[1], "Tam");
     THighScoreTable onDisk = THighScoreTable::Load(highScoreFile);
     EXPECT_EQ(onDisk.names[0], "ZOE");
+}
+
+
+// A table that cannot be written (a folder stands at its name): the entry stays in the table
+// shown for this run, and stderr gets one line with the path and the reason.
+TEST_F(FlowTest, AHighScoreThatCannotBeWrittenStaysShownAndIsReportedOnStderr) {
+    ASSERT_TRUE(std::filesystem::create_directory(highScoreFile));
+    StartGame();
+    shipsLeft = 1;
+    OverheatShipNextFrame();
+    Frames(1);
+    ASSERT_EQ(shipsLeft, 0);
+    score = 600;
+    Tap('Z');
+    Frames(1);
+    testing::internal::CaptureStderr();
+    Tap(VK_RETURN);
+    Frames(1);
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(highScores.names[0], "Z");
+    EXPECT_EQ(highScores.scores[0], 600);
+    EXPECT_EQ(printed, "Vorrakai: cannot write highscores.dat: " + std::string(std::strerror(EISDIR)) + "\n");
+    EXPECT_TRUE(std::filesystem::is_directory(highScoreFile));
 }
 
 }  // namespace

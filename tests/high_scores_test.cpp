@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
 #include <string>
 
@@ -169,6 +172,78 @@ TEST(HighScoreTable, DrawsNamesAndPlainScoresInTwoColumns) {
     EXPECT_TRUE(GrabPixmap(0, 0, 800, 600).pixels == drawn.pixels);
     Cls();
     ResetDrawState();
+}
+
+
+// Two copies of the game in one folder, each with the table it read at start-up: the second
+// save must not wipe the first one's entry, and the table shown is the merged one.
+TEST(HighScoreFile, TwoGamesInOneFolderKeepEachOthersEntries) {
+    for (const bool fileAtStart : {true, false}) {
+        SCOPED_TRACE(fileAtStart ? "file at start-up" : "no file at start-up");
+        TTemporaryFolder folder;
+        if (fileAtStart) DefaultTable().Save("highscores.dat");
+        THighScoreTable first = THighScoreTable::Load("highscores.dat");
+        THighScoreTable second = THighScoreTable::Load("highscores.dat");
+
+        EXPECT_TRUE(first.InsertAndSave(900, "ONE", "highscores.dat"));
+        EXPECT_TRUE(second.InsertAndSave(300, "TWO", "highscores.dat"));
+
+        const TNames names = {"ONE", "Tam", "Oz", "TWO", "Kato4"};
+        const TScores scores = {900, 540, 303, 300, 251};
+        ExpectTable(THighScoreTable::Load("highscores.dat"), names, scores);
+        ExpectTable(second, names, scores);
+        EXPECT_EQ(first.names[0], "ONE");
+        EXPECT_EQ(folder.FileNames(), std::vector<std::string>{"highscores.dat"});
+    }
+}
+
+TEST(HighScoreFile, AnEntryPushedOutByAnotherGameMeanwhileIsNotWritten) {
+    TTemporaryFolder folder;
+    DefaultTable().Save("highscores.dat");
+    THighScoreTable stale = THighScoreTable::Load("highscores.dat");
+    const THighScoreTable better = MakeTable({"A", "B", "C", "D", "E"}, {5000, 4000, 3000, 2000, 1000});
+    better.Save("highscores.dat");
+    const TBytes written = ReadFileBytes("highscores.dat");
+
+    EXPECT_TRUE(stale.InsertAndSave(600, "LATE", "highscores.dat"));
+    ExpectTable(stale, better.names, better.scores);
+    EXPECT_EQ(ReadFileBytes("highscores.dat"), written);
+}
+
+// Several games ending at the same moment, each in its own process: every entry is kept.
+TEST(HighScoreFile, GamesSavingAtTheSameMomentKeepEveryEntry) {
+    constexpr int kGames = 4;
+    for (const bool fileAtStart : {true, false}) {
+        SCOPED_TRACE(fileAtStart ? "file at start-up" : "no file at start-up");
+        TTemporaryFolder folder;
+        if (fileAtStart) DefaultTable().Save("highscores.dat");
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> games;
+        for (int game = 0; game < kGames; ++game) {
+            const pid_t child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                THighScoreTable table = THighScoreTable::Load("highscores.dat");
+                close(start[1]);
+                char go = 0;
+                // All wait here until the parent closes its end, then save together.
+                [[maybe_unused]] const ssize_t ignored = read(start[0], &go, 1);
+                _exit(table.InsertAndSave(1000 + game, "GAME" + std::to_string(game), "highscores.dat") ? 0 : 1);
+            }
+            games.push_back(child);
+        }
+        close(start[0]);
+        close(start[1]);
+        for (const pid_t game : games) {
+            int status = 0;
+            ASSERT_EQ(waitpid(game, &status, 0), game);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        ExpectTable(THighScoreTable::Load("highscores.dat"), {"GAME3", "GAME2", "GAME1", "GAME0", "Tam"},
+                    {1003, 1002, 1001, 1000, 540});
+        EXPECT_EQ(folder.FileNames(), std::vector<std::string>{"highscores.dat"});
+    }
 }
 
 }  // namespace

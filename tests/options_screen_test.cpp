@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -232,6 +234,7 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     optionsRow = 2;
     bool noticeBeforeSave = true;
     std::vector<bool> noticeAfterSave;
+    std::string savedNotice;
     TSettings globalsBeforeSave{}, globalsAfterSave{};
     const int frames = Run({
         Taps(VK_RETURN), Taps(VK_SPACE),
@@ -248,6 +251,7 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
         },
         [&] {
             noticeAfterSave.push_back(NoticeShown());
+            savedNotice = OptionsNoticeShown();
             Tap(VK_ESCAPE);
         },
         [&] { noticeAfterSave.push_back(NoticeShown()); },
@@ -258,6 +262,7 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     const TSettings saved = {0, VK_SPACE, 160, 38, 40, 37, 39};
     EXPECT_EQ(globalsAfterSave, saved);
     EXPECT_EQ(noticeAfterSave, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(savedNotice, "Options Saved");
     EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(saved));
     EXPECT_EQ(optionsSaved, 0);
 
@@ -278,23 +283,53 @@ TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     WriteFileBytes("game.opt", FileOf(custom));
     LoadOptions();
     optionsRow = 9;
-    bool noticeShown = false;
+    std::string notice;
     int frames = 0;
     WithFileSizeLimit(10, [&] {
         frames = Run({
             Taps(VK_RETURN), Nothing,  // Defaults into the working copy
             Taps(VK_UP), Taps(VK_RETURN), Nothing,  // then Save, which cannot write
             [&] {
-                noticeShown = NoticeShown();
+                notice = OptionsNoticeShown();
                 Tap(VK_ESCAPE);
             },
         });
     });
     EXPECT_EQ(frames, 7);
-    EXPECT_TRUE(noticeShown);
+    // The player is not told the options were saved.
+    EXPECT_EQ(notice, "Options not saved");
+    EXPECT_EQ(optionsSaveFailed, 0) << "the notice goes when the screen is left";
     EXPECT_EQ(Current(), custom);
     EXPECT_EQ(Globals(), custom);
     EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(custom));
+}
+
+// The reason goes to stderr, one line; a Save that works afterwards in the same visit
+// turns the notice back to "Options Saved".
+TEST_F(OptionsScreen, AFailedSaveSaysWhyOnStderrAndALaterSaveIsShownAsSaved) {
+    options.fileName = "no-such-folder/game.opt";
+    optionsRow = 8;
+    std::string afterFailure, afterSuccess;
+    testing::internal::CaptureStderr();
+    const int frames = Run({
+        Taps(VK_RETURN), Nothing,
+        [&] {
+            afterFailure = OptionsNoticeShown();
+            options.fileName = "game.opt";
+            Tap(VK_RETURN);
+        },
+        Nothing,
+        [&] {
+            afterSuccess = OptionsNoticeShown();
+            Tap(VK_ESCAPE);
+        },
+    });
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(frames, 6);
+    EXPECT_EQ(afterFailure, "Options not saved");
+    EXPECT_EQ(afterSuccess, "Options Saved");
+    EXPECT_EQ(printed, "Vorrakai: cannot write no-such-folder/game.opt: " + std::string(std::strerror(ENOENT)) + "\n");
+    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(kDefaults));
 }
 
 TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {

@@ -22,6 +22,7 @@
 #include "platform/font.h"
 #include "platform/resources.h"
 #include "shell/globals.h"
+#include "shell/screens.h"
 
 using TBytes = std::vector<std::uint8_t>;
 
@@ -106,4 +107,26 @@ inline bool AnyLit(int x, int y, int width, int height) {
         if ((pixel & 0xFFFFFFu) != 0) return true;
     }
     return false;
+}
+
+// The notice the options screen shows at y = 500 in this frame: "Options Saved", "Options
+// not saved", "" for none, or "?" for anything else. Draws over the canvas, so it comes
+// after every other look at the frame.
+inline std::string OptionsNoticeShown() {
+    const std::vector<std::uint32_t> shown = GrabPixmap(0, 490, 800, 40).pixels;
+    std::string seen = AnyLit(0, 490, 800, 40) ? "?" : "";
+    for (const char* text : {"Options Saved", "Options not saved"}) {
+        // As the screen draws it: small font, white, full alpha, with the blend the
+        // highlight left behind.
+        Cls();
+        SetFont(&smallFont);
+        SetTransform(0.0f, 1.0f, 1.0f);
+        SetBlend(TBlend::Alpha);
+        SetAlpha(1.0f);
+        SetColor(255, 255, 255);
+        DrawCentredText(text, 500);
+        if (GrabPixmap(0, 490, 800, 40).pixels == shown) seen = text;
+    }
+    Cls();
+    return seen;
 }

@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,6 +82,120 @@ TEST(SaveScreenshot, WritesTheWholeFrameAsAnRgbPngNamedAfterNow) {
     EXPECT_EQ(pixel(39, 59), (std::vector<int>{200, 100, 50}));
     EXPECT_EQ(pixel(40, 60), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(pixel(799, 599), (std::vector<int>{0, 0, 0}));
+}
+
+
+// The top-left pixel of a PNG file as 0xRRGGBB, or -1 when it does not read.
+long TopLeftPixelOf(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return -1;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<png_byte> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return -1;
+    return long(rgb[0]) << 16 | long(rgb[1]) << 8 | rgb[2];
+}
+
+// Waits for the next second to begin, so that what follows within a few hundred ms shares
+// one second of the clock; returns the screenshot name of that second.
+std::string NameAtTheStartOfASecond() {
+    const std::string before = CurrentDateAndTime().time;
+    for (;;) {
+        const TDateAndTime now = CurrentDateAndTime();
+        if (now.time != before) return ScreenshotName(now.date, now.time);
+        usleep(1000);
+    }
+}
+
+std::string WithCopyNumber(const std::string& name, int copy) {
+    return name.substr(0, name.size() - 4) + "-" + std::to_string(copy) + ".png";
+}
+
+void FillCanvas(std::uint8_t red) {
+    ResetDrawState();
+    SetBlend(TBlend::Solid);
+    SetColor(red, 0, 0);
+    DrawRect(0, 0, 800, 600);
+    ResetDrawState();
+}
+
+TEST(SaveScreenshot, ThreeInOneSecondAreThreeFilesAndNoneIsReplaced) {
+    TTemporaryFolder folder;
+    CreateCanvas(800, 600);
+    const std::string name = NameAtTheStartOfASecond();
+    for (const std::uint8_t red : {10, 20, 30}) {
+        FillCanvas(red);
+        SaveScreenshot();
+    }
+    Cls();
+    if (ScreenshotName(CurrentDateAndTime().date, CurrentDateAndTime().time) != name) {
+        GTEST_SKIP() << "the machine took over a second for three screenshots";
+    }
+    std::vector<std::string> files = folder.FileNames();
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{WithCopyNumber(name, 2), WithCopyNumber(name, 3), name}));
+    EXPECT_EQ(TopLeftPixelOf(name), 10L << 16);
+    EXPECT_EQ(TopLeftPixelOf(WithCopyNumber(name, 2)), 20L << 16);
+    EXPECT_EQ(TopLeftPixelOf(WithCopyNumber(name, 3)), 30L << 16);
+}
+
+TEST(SaveScreenshot, AFileALinkOrAFolderAtTheNameIsLeftAlone) {
+    for (const char* what : {"file", "link", "dangling link", "folder"}) {
+        SCOPED_TRACE(what);
+        TTemporaryFolder folder;
+        CreateCanvas(800, 600);
+        WriteFileBytes("kept.txt", {'k', 'e', 'p', 't'});
+        const std::string name = NameAtTheStartOfASecond();
+        const std::string kind = what;
+        if (kind == "file") WriteFileBytes(name, {'o', 'l', 'd'});
+        if (kind == "link") std::filesystem::create_symlink("kept.txt", name);
+        if (kind == "dangling link") std::filesystem::create_symlink("missing.txt", name);
+        if (kind == "folder") std::filesystem::create_directory(name);
+        FillCanvas(40);
+        SaveScreenshot();
+        Cls();
+        if (ScreenshotName(CurrentDateAndTime().date, CurrentDateAndTime().time) != name) {
+            GTEST_SKIP() << "the machine took over a second for one screenshot";
+        }
+        EXPECT_EQ(ReadFileBytes("kept.txt"), (TBytes{'k', 'e', 'p', 't'}));
+        if (kind == "file") {
+            EXPECT_EQ(ReadFileBytes(name), (TBytes{'o', 'l', 'd'}));
+        } else if (kind == "folder") {
+            EXPECT_TRUE(std::filesystem::is_directory(name));
+        } else {
+            EXPECT_TRUE(std::filesystem::is_symlink(name));
+        }
+        EXPECT_FALSE(std::filesystem::exists("missing.txt"));
+        EXPECT_EQ(TopLeftPixelOf(WithCopyNumber(name, 2)), 40L << 16);
+        EXPECT_EQ(folder.FileNames().size(), 3u);
+    }
+}
+
+// A screenshot that cannot be written says so on stderr, one line with the name and the
+// reason, and leaves nothing behind. (stderr goes to a pipe here: the file-size limit that
+// makes the write fail would cut a file short too.)
+TEST(SaveScreenshot, AFailureIsReportedOnStderr) {
+    TTemporaryFolder folder;
+    CreateCanvas(800, 600);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    std::fflush(stderr);
+    const int savedStderr = dup(2);
+    dup2(pipeEnds[1], 2);
+    WithFileSizeLimit(0, [] { SaveScreenshot(); });
+    std::fflush(stderr);
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    close(pipeEnds[1]);
+    std::string printed;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, got);
+    close(pipeEnds[0]);
+
+    EXPECT_TRUE(folder.FileNames().empty());
+    EXPECT_TRUE(printed.starts_with("Vorrakai: cannot write screenshot-")) << printed;
+    EXPECT_TRUE(printed.ends_with(".png: " + std::string(std::strerror(EFBIG)) + "\n")) << printed;
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -462,7 +462,7 @@ public:
             }
             // Back in the main loop the options screen is no longer waiting for a key nor
             // showing "Options Saved".
-            if (optionsCapturing != 0 || optionsSaved != 0) {
+            if (optionsCapturing != 0 || optionsSaved != 0 || optionsSaveFailed != 0) {
                 Broken("the options screen is left neither waiting nor saved", TakeSnapshot());
             }
         }

@@ -291,7 +291,7 @@ scenario_options_rebind_and_save() {
     expect_running
     local shown
     shown=$(grab_window saved)
-    expect_bright "$shown" "the notice \"Options Saved\"" 50 250 500 300 25
+    expect_bright "$shown" "the notice \"Options not saved\"" 50 250 500 300 25
     expect_options_file 0 32 160 38 40 37 39
     expect_only_files game.opt
 
@@ -432,8 +432,8 @@ scenario_damaged_files() {
     expect_unchanged game.opt highscores.dat
 }
 
-# A folder where nothing can be written: Save still shows "Options Saved", F2 and Save
-# leave no file (not even a partial or temporary one), and the game plays on.
+# A folder where nothing can be written: Save shows its notice ("Options not saved"), F2
+# and Save leave no file (not even a partial or temporary one), and the game plays on.
 scenario_unwritable_folder() {
     start_display
     start_game no-writes
