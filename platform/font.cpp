@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 
@@ -44,9 +45,32 @@ struct TFont::Impl {
     int ascender = 0;
     mutable std::array<TGlyph, 256> glyphs;
     mutable std::bitset<256> rendered;
+    mutable bool measured = false;  // the two values below hold for the whole face
+    mutable int leftmostReach = 0;
+    mutable bool advancesForward = true;
 
     void Render(unsigned char code) const;
+    const TGlyph& Glyph(unsigned char code) const;
+    void Measure() const;
 };
+
+const TGlyph& TFont::Impl::Glyph(unsigned char code) const {
+    if (!rendered[code]) {
+        rendered[code] = true;
+        Render(code);
+    }
+    return glyphs[code];
+}
+
+void TFont::Impl::Measure() const {
+    if (measured) return;
+    measured = true;
+    for (int code = 0; code < 256; ++code) {
+        const TGlyph& glyph = Glyph(static_cast<unsigned char>(code));
+        if (glyph.width > 0 && glyph.height > 0) leftmostReach = std::min(leftmostReach, glyph.left);
+        if (glyph.advance < 0) advancesForward = false;
+    }
+}
 
 void TFont::Impl::Render(unsigned char code) const {
     TGlyph& glyph = glyphs[code];
@@ -90,11 +114,19 @@ int TFont::Ascender() const { return impl_ ? impl_->ascender : 0; }
 const TGlyph& TFont::Glyph(unsigned char code) const {
     static const TGlyph kNoGlyph;
     if (!impl_) return kNoGlyph;
-    if (!impl_->rendered[code]) {
-        impl_->rendered[code] = true;
-        impl_->Render(code);
-    }
-    return impl_->glyphs[code];
+    return impl_->Glyph(code);
+}
+
+int TFont::LeftmostReach() const {
+    if (!impl_) return 0;
+    impl_->Measure();
+    return impl_->leftmostReach;
+}
+
+bool TFont::AdvancesForward() const {
+    if (!impl_) return true;
+    impl_->Measure();
+    return impl_->advancesForward;
 }
 
 TFont LoadFont(std::string_view location, int pixelSize, bool smooth) {
