@@ -83,37 +83,47 @@ void BM_HudText(benchmark::State& state) {
 }
 BENCHMARK(BM_HudText)->Unit(benchmark::kMicrosecond);
 
-void BM_TitleHighScoreTable(benchmark::State& state) {
+// The table the title shows: the built-in one, or a damaged one whose five names are
+// `nameBytes` long each.
+void ShowTable(std::size_t nameBytes) {
+    highScores = THighScoreTable::Load("no-such-file");  // the built-in table
+    if (nameBytes == 0) return;
+    for (std::string& name : highScores.names) {
+        name.clear();
+        while (name.size() < nameBytes) name += "WIDE NAMES OF A DAMAGED TABLE ";
+        name.resize(nameBytes);
+    }
+}
+
+// The table alone, as the title draws it, and the whole title frame (stars, 15 drifting
+// rocks, menu, table). Text past the canvas's edge must cost nothing, so names of 64 KiB
+// should cost about what the built-in names do.
+void MeasureTitleTable(benchmark::State& state, std::size_t nameBytes) {
     BuildWorld({});
+    ShowTable(nameBytes);
     SetFont(&smallFont);
     SetBlend(TBlend::Alpha);
     for (auto _ : state) highScores.Draw(250, 450);
+    ShowTable(0);
 }
+void BM_TitleHighScoreTable(benchmark::State& state) { MeasureTitleTable(state, 0); }
+void BM_TitleHighScoreTable64KiBNames(benchmark::State& state) { MeasureTitleTable(state, 64 * 1024); }
 BENCHMARK(BM_TitleHighScoreTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TitleHighScoreTable64KiBNames)->Unit(benchmark::kMicrosecond);
 
-// The whole title frame (stars, 15 drifting rocks, menu, score table) with the built-in
-// table, and with a damaged table whose five names are 64 KiB each: text past the canvas's
-// edge must cost nothing, so the two should be close.
 void MeasureTitleFrame(benchmark::State& state, std::size_t nameBytes) {
     StartBenchGame();
     ResetGameGlobals();
     SeedRnd(2024);
     SpawnTitleAsteroids();
-    highScores = THighScoreTable::Load("no-such-file");  // the built-in table
-    if (nameBytes > 0) {
-        for (std::string& name : highScores.names) {
-            name.clear();
-            while (name.size() < nameBytes) name += "WIDE NAMES OF A DAMAGED TABLE ";
-            name.resize(nameBytes);
-        }
-    }
+    ShowTable(nameBytes);
     TitleFrame();  // warm-up: glyphs rendered, pictures loaded
     Cls();
     for (auto _ : state) {
         TitleFrame();
         Cls();
     }
-    highScores = THighScoreTable::Load("no-such-file");
+    ShowTable(0);
 }
 void BM_TitleFrameDefaultTable(benchmark::State& state) { MeasureTitleFrame(state, 0); }
 void BM_TitleFrame64KiBNames(benchmark::State& state) { MeasureTitleFrame(state, 64 * 1024); }
