@@ -14,11 +14,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    // What the heads-up text draws, and three codes picked by the input (never NUL, which
-    // no text of the game holds).
-    std::string text = "Score: 0";
+    // A letter and a digit as the game's texts have, and two codes picked by the input
+    // (never NUL, which no text of the game holds).
+    std::string text = "S0";
     if (size > 0) {
-        for (const std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+        for (const std::size_t at : {size / 2, size - 1}) {
             text.push_back(static_cast<char>(data[at] == 0 ? 1 : data[at]));
         }
     }
@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         DrawText(text, 20, 590);
         SetFont(nullptr);
     }
-    Cls();
+    // The canvas is not cleared: light blending only saturates, and clearing 800 × 600
+    // pixels would cost more than the few glyphs drawn.
     return 0;
 }

@@ -32,6 +32,9 @@ std::shared_ptr<FT_LibraryRec_> SharedLibrary() {
     return library;
 }
 
+// No real glyph is this many times the font's pixel size across or down.
+constexpr FT_Pos kLargestGlyphInSizes = 8;
+
 // 26.6 fixed point to whole pixels, rounded.
 int RoundedPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
@@ -41,6 +44,7 @@ struct TFont::Impl {
     std::shared_ptr<FT_LibraryRec_> library;  // declared first: released last
     std::unique_ptr<FT_FaceRec_, TFaceRelease> face;
     bool smooth = true;
+    int pixelSize = 0;
     int height = 0;
     int ascender = 0;
     mutable std::array<TGlyph, 256> glyphs;
@@ -81,6 +85,10 @@ void TFont::Impl::Render(unsigned char code) const {
     if (FT_Load_Glyph(face.get(), index, loadFlags) != 0) return;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = RoundedPixels(slot->advance.x);
+    // A letter many times the font's size across comes only from a damaged font; it draws
+    // nothing rather than costing megabytes of coverage.
+    const FT_Pos largest = static_cast<FT_Pos>(pixelSize) * kLargestGlyphInSizes * 64;
+    if (slot->metrics.width > largest || slot->metrics.height > largest) return;
     if (FT_Render_Glyph(slot, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return;
 
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -144,6 +152,7 @@ TFont LoadFont(std::string_view location, int pixelSize, bool smooth) {
     impl->face.reset(face);
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return font;
     impl->smooth = smooth;
+    impl->pixelSize = pixelSize;
     impl->height = RoundedPixels(face->size->metrics.height);
     impl->ascender = RoundedPixels(face->size->metrics.ascender);
     font.impl_ = std::move(impl);
