@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "bench/alloc_counter.h"
@@ -11,6 +14,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/image.h"
+#include "platform/random.h"
 #include "playfield/asteroid.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
@@ -79,13 +83,74 @@ void BM_HudText(benchmark::State& state) {
 }
 BENCHMARK(BM_HudText)->Unit(benchmark::kMicrosecond);
 
-void BM_TitleHighScoreTable(benchmark::State& state) {
+// The table the title shows: the built-in one, or a damaged one whose five names are
+// `nameBytes` long each.
+void ShowTable(std::size_t nameBytes) {
+    highScores = THighScoreTable::Load("no-such-file");  // the built-in table
+    if (nameBytes == 0) return;
+    for (std::string& name : highScores.names) {
+        name.clear();
+        while (name.size() < nameBytes) name += "WIDE NAMES OF A DAMAGED TABLE ";
+        name.resize(nameBytes);
+    }
+}
+
+// The table alone, as the title draws it, and the whole title frame (stars, 15 drifting
+// rocks, menu, table). Text past the canvas's edge must cost nothing, so names of 64 KiB
+// should cost about what the built-in names do.
+void MeasureTitleTable(benchmark::State& state, std::size_t nameBytes) {
     BuildWorld({});
+    ShowTable(nameBytes);
     SetFont(&smallFont);
     SetBlend(TBlend::Alpha);
     for (auto _ : state) highScores.Draw(250, 450);
+    ShowTable(0);
 }
+void BM_TitleHighScoreTable(benchmark::State& state) { MeasureTitleTable(state, 0); }
+void BM_TitleHighScoreTable64KiBNames(benchmark::State& state) { MeasureTitleTable(state, 64 * 1024); }
 BENCHMARK(BM_TitleHighScoreTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TitleHighScoreTable64KiBNames)->Unit(benchmark::kMicrosecond);
+
+void MeasureTitleFrame(benchmark::State& state, std::size_t nameBytes) {
+    StartBenchGame();
+    ResetGameGlobals();
+    SeedRnd(2024);
+    SpawnTitleAsteroids();
+    ShowTable(nameBytes);
+    TitleFrame();  // warm-up: glyphs rendered, pictures loaded
+    Cls();
+    for (auto _ : state) {
+        TitleFrame();
+        Cls();
+    }
+    ShowTable(0);
+}
+void BM_TitleFrameDefaultTable(benchmark::State& state) { MeasureTitleFrame(state, 0); }
+void BM_TitleFrame64KiBNames(benchmark::State& state) { MeasureTitleFrame(state, 64 * 1024); }
+BENCHMARK(BM_TitleFrameDefaultTable)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TitleFrame64KiBNames)->Unit(benchmark::kMicrosecond);
+
+// Start-up's read of a damaged "highscores.dat" of the given size in MiB: a score, then
+// one line without a break. Reading it a byte at a time took 17 s for 1 GiB.
+void BM_LoadHugeHighScoreFile(benchmark::State& state) {
+    StartBenchGame();
+    const std::string path = "huge-highscores.dat";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write("\x1C\x02\0\0", 4);
+        const std::string mebibyte(1 << 20, 'X');
+        for (std::int64_t i = 0; i < state.range(0); ++i) out << mebibyte;
+    }
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        const THighScoreTable table = THighScoreTable::Load(path);
+        kept = table.names[0].size();
+        benchmark::DoNotOptimize(kept);
+    }
+    std::remove(path.c_str());
+    state.counters["name_bytes_kept"] = static_cast<double>(kept);
+}
+BENCHMARK(BM_LoadHugeHighScoreFile)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Heap traffic: a steady frame (nothing created) and a frame with one new burst.
 void BM_SteadyFrameAllocations(benchmark::State& state) {

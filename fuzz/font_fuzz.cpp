@@ -1,19 +1,12 @@
 // Fuzzes font loading: any bytes registered as a resource load as a font or as the empty
-// font, and every character the game can show is measured and drawn at the game's sizes.
+// font, and a few characters are measured and drawn at the game's two sizes. Rendering a
+// whole face per input would spend the fuzzer's time on FreeType's rasteriser rather than
+// on the many ways a damaged face can be read; which few characters are drawn follows from
+// the input, so over a run every code gets its turn.
 #include <span>
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-
-namespace {
-
-std::string EveryCharacter() {
-    std::string text;
-    for (int code = 1; code <= 255; ++code) text.push_back(static_cast<char>(code));
-    return text;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetUpGameCanvas();
@@ -21,7 +14,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string text = EveryCharacter();
+    // A letter and a digit as the game's texts have, and two codes picked by the input
+    // (never NUL, which no text of the game holds).
+    std::string text = "S0";
+    if (size > 0) {
+        for (const std::size_t at : {size / 2, size - 1}) {
+            text.push_back(static_cast<char>(data[at] == 0 ? 1 : data[at]));
+        }
+    }
     RegisterResource("fuzz\\font.ttf", std::span<const std::uint8_t>(data, size));
     for (const int pixels : {18, 42}) {
         const TFont font = LoadFont("incbin::fuzz\\font.ttf", pixels, pixels == 42);
@@ -30,9 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         SetBlend(TBlend::Light);
         (void)TextWidth(text);
         DrawText(text, -40, 300);
-        DrawText("Score: 0", 20, 590);
+        DrawText(text, 20, 590);
         SetFont(nullptr);
     }
-    Cls();
+    // The canvas is not cleared: light blending only saturates, and clearing 800 × 600
+    // pixels would cost more than the few glyphs drawn.
     return 0;
 }

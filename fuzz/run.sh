@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the fuzz targets, each for a bounded time, and tells how many inputs each tried.
+# Runs the fuzz targets, each for a bounded time or number of inputs, and tells how many
+# inputs each tried and how fast.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]     e.g.  fuzz/run.sh 600   or   fuzz/run.sh 60 picture
+#   fuzz/run.sh --runs COUNT [TARGET...]  e.g.  fuzz/run.sh --runs 1000000
 #
 # Builds the fuzz build directory first (clang, -DVORRAKAI_FUZZ=ON; VORRAKAI_FUZZ_BUILD_DIR
 # chooses it, build-fuzz by default). New inputs that reach new code are kept in
@@ -18,8 +20,17 @@ if [[ ${1:-} == --no-build ]]; then
     build=0
     shift
 fi
-seconds=${1:-600}
-shift || true
+if [[ ${1:-} == --runs ]]; then
+    runs=${2:?--runs needs a count}
+    shift 2
+    limit=(-runs="$runs")
+    span="$runs inputs"
+else
+    seconds=${1:-600}
+    shift || true
+    limit=(-max_total_time="$seconds")
+    span="$seconds s"
+fi
 targets=("$@")
 ((${#targets[@]})) || targets=(options_file high_score_file picture sound font)
 
@@ -41,11 +52,14 @@ for target in "${targets[@]}"; do
     [[ -d $build_dir/fuzz-seeds/$target ]] && seeds+=("$build_dir/fuzz-seeds/$target")
     log=$build_dir/fuzz-logs/$target.log
     summary=$build_dir/fuzz-logs/$target.summary
-    if "$fuzzer" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 \
+    started=$SECONDS
+    if "$fuzzer" "${limit[@]}" -rss_limit_mb=2048 -timeout=60 -print_final_stats=1 \
         -artifact_prefix="$build_dir/fuzz-crashes/$target-" "$corpus" "${seeds[@]}" >"$log" 2>&1; then
+        elapsed=$((SECONDS - started))
         executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
-        echo "fuzz $target: ${executions:-?} inputs in ${seconds} s, corpus $(ls "$corpus" | wc -l) files, no failure" |
-            tee "$summary"
+        rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
+        printf 'fuzz %s: %s inputs (%s asked) in %s s, %s a second, corpus %s files, no failure\n' \
+            "$target" "${executions:-?}" "$span" "$elapsed" "${rate:-?}" "$(ls "$corpus" | wc -l)" | tee "$summary"
     else
         echo "fuzz $target: FAILED (the input is saved under $build_dir/fuzz-crashes/)" | tee "$summary"
         tail -n 60 "$log"

@@ -434,8 +434,17 @@ void DrawText(std::string_view text, float x, float y) {
     if (!PrepareShading(shading)) return;
     // Each glyph is a small picture whose handle is the text's top-left corner, so rotation
     // and scale turn the whole line about (x, y).
+    // A line drawn level and left to right that has run past the canvas's right edge shows
+    // nothing more once even the furthest-left-reaching glyph would start beyond it. A name
+    // of thousands of characters in a damaged score table then costs as little as a short one.
+    const double rightward = transform.sine == 0 ? transform.cosine * transform.scaleX : 0;
+    const double rightEdge = static_cast<double>(canvas.width) + 1;  // a pixel to spare for rounding
     double pen = 0;
     for (const char character : text) {
+        if (rightward > 0 && x + rightward * pen >= rightEdge && font->AdvancesForward() &&
+            x + rightward * (pen + font->LeftmostReach()) >= rightEdge) {
+            break;
+        }
         const TGlyph& glyph = font->Glyph(static_cast<unsigned char>(character));
         TPlacement placement;
         if (glyph.width > 0 && glyph.height > 0 &&

@@ -44,7 +44,13 @@ void SleepMillisecs(int ms) {
         manualNow += ms;
         return;
     }
+#ifdef VORRAKAI_NO_SLEEP
+    // Fuzz builds run frames as fast as they come: waiting for a frame's due time there
+    // only slows the search for bad input.
+    return;
+#else
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+#endif
 }
 
 void UseManualClock(int startMs) {

@@ -141,6 +141,18 @@ bool OpenDisplay(int width, int height, bool fullScreen) {
     if (width <= 0 || height <= 0) return false;
     SetSdlHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // Without X or Wayland, SDL falls back on its own to drivers that show nothing, and the
+    // game would run unseen until someone killed it. Those count as no display, unless they
+    // were asked for by name (SDL_VIDEODRIVER), as the tests do. ("evdev" is the dummy
+    // driver reading the console's keys.)
+    const char* const chosen = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    const char* const driver = SDL_GetCurrentVideoDriver();
+    if ((chosen == nullptr || *chosen == '\0') && driver != nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+         std::strcmp(driver, "evdev") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
     display = CreateDisplay(width, height, fullScreen);
     if (!display) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

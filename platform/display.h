@@ -26,7 +26,9 @@ void SetWindowTitle(const std::string& title);
 // Opens the display with a canvas of width × height: a window that cannot be resized, or
 // full screen (a real mode of that size at 32 bits where the system has one, otherwise the
 // desktop's size with the picture scaled evenly and letterboxed). Resets the drawing state.
-// False when no display can be opened.
+// False when no display can be opened, which includes SDL falling back on its own to a
+// driver that shows nothing (off-screen, dummy); such a driver named in SDL_VIDEODRIVER is
+// taken as meant.
 bool OpenDisplay(int width, int height, bool fullScreen);
 void CloseDisplay();
 bool DisplayIsOpen();

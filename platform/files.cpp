@@ -65,12 +65,29 @@ std::int32_t TFileReader::ReadInt() {
 std::string TFileReader::ReadLine() {
     std::string line;
     if (!file_) return line;
+    // Read in blocks, not a byte at a time: a damaged file may be one line of a gigabyte,
+    // and taking that byte by byte kept the window black for most of a minute at start-up.
+    char block[64 * 1024];
     for (;;) {
-        const int byte = std::getc(file_);
-        if (byte == EOF || byte == '\n' || byte == '\0') break;
-        // Files written on other systems end lines with CR LF; a CR anywhere is dropped.
-        if (byte == '\r') continue;
-        if (line.size() < kMaxLineLength) line.push_back(static_cast<char>(byte));
+        const std::size_t got = std::fread(block, 1, sizeof block, file_);
+        if (got == 0) break;  // the end of the file; a read error counts as the end too
+        const std::string_view bytes(block, got);
+        // The line ends at the first LF or NUL, whichever comes first.
+        const std::size_t lineFeed = bytes.find('\n');
+        const std::size_t nul = bytes.substr(0, lineFeed).find('\0');
+        const std::size_t stop = nul != std::string_view::npos ? nul : lineFeed;
+        // Past the bound the bytes are only looked at for the line's end.
+        const std::string_view part = bytes.substr(0, stop);
+        for (std::size_t at = 0; at < part.size() && line.size() < kMaxLineLength; ++at) {
+            // Files written on other systems end lines with CR LF; a CR anywhere is dropped.
+            if (part[at] != '\r') line.push_back(part[at]);
+        }
+        if (stop != std::string_view::npos) {
+            // What follows the terminator belongs to the next value: hand it back.
+            const long unread = static_cast<long>(got - stop - 1);
+            if (unread > 0) std::fseek(file_, -unread, SEEK_CUR);
+            break;
+        }
     }
     return line;
 }

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 
@@ -31,6 +32,9 @@ std::shared_ptr<FT_LibraryRec_> SharedLibrary() {
     return library;
 }
 
+// No real glyph is this many times the font's pixel size across or down.
+constexpr FT_Pos kLargestGlyphInSizes = 8;
+
 // 26.6 fixed point to whole pixels, rounded.
 int RoundedPixels(FT_Pos value) { return static_cast<int>((value + 32) >> 6); }
 
@@ -40,13 +44,37 @@ struct TFont::Impl {
     std::shared_ptr<FT_LibraryRec_> library;  // declared first: released last
     std::unique_ptr<FT_FaceRec_, TFaceRelease> face;
     bool smooth = true;
+    int pixelSize = 0;
     int height = 0;
     int ascender = 0;
     mutable std::array<TGlyph, 256> glyphs;
     mutable std::bitset<256> rendered;
+    mutable bool measured = false;  // the two values below hold for the whole face
+    mutable int leftmostReach = 0;
+    mutable bool advancesForward = true;
 
     void Render(unsigned char code) const;
+    const TGlyph& Glyph(unsigned char code) const;
+    void Measure() const;
 };
+
+const TGlyph& TFont::Impl::Glyph(unsigned char code) const {
+    if (!rendered[code]) {
+        rendered[code] = true;
+        Render(code);
+    }
+    return glyphs[code];
+}
+
+void TFont::Impl::Measure() const {
+    if (measured) return;
+    measured = true;
+    for (int code = 0; code < 256; ++code) {
+        const TGlyph& glyph = Glyph(static_cast<unsigned char>(code));
+        if (glyph.width > 0 && glyph.height > 0) leftmostReach = std::min(leftmostReach, glyph.left);
+        if (glyph.advance < 0) advancesForward = false;
+    }
+}
 
 void TFont::Impl::Render(unsigned char code) const {
     TGlyph& glyph = glyphs[code];
@@ -57,6 +85,10 @@ void TFont::Impl::Render(unsigned char code) const {
     if (FT_Load_Glyph(face.get(), index, loadFlags) != 0) return;
     FT_GlyphSlot slot = face->glyph;
     glyph.advance = RoundedPixels(slot->advance.x);
+    // A letter many times the font's size across comes only from a damaged font; it draws
+    // nothing rather than costing megabytes of coverage.
+    const FT_Pos largest = static_cast<FT_Pos>(pixelSize) * kLargestGlyphInSizes * 64;
+    if (slot->metrics.width > largest || slot->metrics.height > largest) return;
     if (FT_Render_Glyph(slot, smooth ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return;
 
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -90,11 +122,19 @@ int TFont::Ascender() const { return impl_ ? impl_->ascender : 0; }
 const TGlyph& TFont::Glyph(unsigned char code) const {
     static const TGlyph kNoGlyph;
     if (!impl_) return kNoGlyph;
-    if (!impl_->rendered[code]) {
-        impl_->rendered[code] = true;
-        impl_->Render(code);
-    }
-    return impl_->glyphs[code];
+    return impl_->Glyph(code);
+}
+
+int TFont::LeftmostReach() const {
+    if (!impl_) return 0;
+    impl_->Measure();
+    return impl_->leftmostReach;
+}
+
+bool TFont::AdvancesForward() const {
+    if (!impl_) return true;
+    impl_->Measure();
+    return impl_->advancesForward;
 }
 
 TFont LoadFont(std::string_view location, int pixelSize, bool smooth) {
@@ -112,6 +152,7 @@ TFont LoadFont(std::string_view location, int pixelSize, bool smooth) {
     impl->face.reset(face);
     if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize)) != 0) return font;
     impl->smooth = smooth;
+    impl->pixelSize = pixelSize;
     impl->height = RoundedPixels(face->size->metrics.height);
     impl->ascender = RoundedPixels(face->size->metrics.ascender);
     font.impl_ = std::move(impl);

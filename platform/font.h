@@ -26,6 +26,12 @@ public:
     int Ascender() const; // from the line top down to the baseline, in pixels
     // The glyph of a character code 0..255 (Latin-1); rendered on first use, then cached.
     const TGlyph& Glyph(unsigned char code) const;
+    // The furthest any glyph of the face starts left of its pen, in pixels (0 or less),
+    // and whether every glyph moves the pen on rather than back: together they tell when
+    // the rest of a line can no longer reach a point. Renders the whole face when first
+    // asked, so it is meant for the rare line that runs far past the canvas.
+    int LeftmostReach() const;
+    bool AdvancesForward() const;
 
 private:
     friend TFont LoadFont(std::string_view, int, bool);

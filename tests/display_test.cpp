@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -42,6 +45,59 @@ protected:
         SDL_PushEvent(&event);
     }
 };
+
+// The environment variables named, unset for the test's life and put back afterwards.
+class TUnsetEnvironment {
+public:
+    explicit TUnsetEnvironment(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const char* value = std::getenv(name);
+            saved_.push_back({name, value != nullptr, value ? value : ""});
+            unsetenv(name);
+        }
+    }
+    ~TUnsetEnvironment() {
+        for (const TSaved& entry : saved_) {
+            if (entry.wasSet) {
+                setenv(entry.name.c_str(), entry.value.c_str(), 1);
+            } else {
+                unsetenv(entry.name.c_str());
+            }
+        }
+    }
+    TUnsetEnvironment(const TUnsetEnvironment&) = delete;
+    TUnsetEnvironment& operator=(const TUnsetEnvironment&) = delete;
+
+private:
+    struct TSaved {
+        std::string name;
+        bool wasSet;
+        std::string value;
+    };
+    std::vector<TSaved> saved_;
+};
+
+// With neither X nor Wayland, SDL would fall back on its own to a driver that shows
+// nothing; that is no display. Named in SDL_VIDEODRIVER, the same drivers open, as every
+// headless test relies on.
+TEST(NoDisplay, DriversThatShowNothingCountOnlyWhenAskedForByName) {
+    const TUnsetEnvironment unset({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
+    if (OpenDisplay(800, 600, false)) {
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        CloseDisplay();
+        if (driver != "offscreen" && driver != "dummy" && driver != "evdev") {
+            GTEST_SKIP() << "this machine shows pictures without X or Wayland, through " << driver;
+        }
+        FAIL() << "the display opened on SDL's " << driver << " driver, which shows nothing";
+    }
+    EXPECT_FALSE(DisplayIsOpen());
+
+    for (const char* named : {"dummy", "offscreen"}) {
+        setenv("SDL_VIDEODRIVER", named, 1);
+        EXPECT_TRUE(OpenDisplay(800, 600, false)) << named << ": " << SDL_GetError();
+        CloseDisplay();
+    }
+}
 
 TEST_F(DisplayTest, OpensWithACanvasOfItsSizeAndTheDrawingStateReset) {
     EXPECT_TRUE(DisplayIsOpen());

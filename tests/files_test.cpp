@@ -160,6 +160,79 @@ TEST_F(FilesTest, HugeDamagedLineIsBoundedAndTheNextLineStillReads) {
     EXPECT_EQ(reader.ReadLine(), "NEXT");
 }
 
+// The rule for a line taken a byte at a time, as the reader always read it: up to LF, NUL
+// or the end, every CR dropped, at most `kept` characters kept. The reader takes blocks now
+// and must give exactly this for every input, above all around its bound and its blocks.
+std::vector<std::string> LinesByteByByte(const std::string& bytes, std::size_t count, std::size_t kept) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        std::string line;
+        while (at < bytes.size()) {
+            const char byte = bytes[at++];
+            if (byte == '\n' || byte == '\0') break;
+            if (byte != '\r' && line.size() < kept) line.push_back(byte);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(FilesTest, LongLinesReadAsTheyAlwaysDidAroundTheBoundAndTheBlocks) {
+    constexpr std::size_t kKept = 64 * 1024;  // the most of one line the reader keeps
+    constexpr std::size_t kBlock = 64 * 1024;
+    const std::string crs(kKept, '\r');
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"a line one short of the bound", std::string(kKept - 1, 'A') + "\nB\n"},
+        {"a line at the bound", std::string(kKept, 'A') + "\nB\n"},
+        {"a line one past the bound", std::string(kKept + 1, 'A') + "\nB\n"},
+        {"LF as the last byte of a block", std::string(kBlock - 1, 'A') + "\nB"},
+        {"LF as the first byte of the next block", std::string(kBlock, 'A') + "\nB"},
+        {"NUL after the bound ends the line", std::string(kKept + 10, 'A') + std::string("\0B\nC", 4)},
+        {"NUL before an LF in the same block", std::string("AB\0CD\nE\n", 8)},
+        {"LF before a NUL in the same block", std::string("AB\nCD\0E\n", 8)},
+        {"CRs do not count toward the bound", crs + std::string(kKept + 5, 'A') + crs + "Z\nB\n"},
+        {"a CR LF split across blocks", std::string(kBlock - 1, 'A') + "\r\nB\r\n"},
+        {"many short lines", [] {
+             std::string many;
+             for (int i = 0; i < 20000; ++i) many += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+             return many;
+         }()},
+        {"a long line with no end at all", std::string(3 * kBlock + 7, 'Q')},
+        {"scores and names of five records, the first name huge",
+         std::string("\x10\x27\0\0", 4) + std::string(5 * kBlock, 'N') + "\r\n" + std::string("\x05\0\0\0OZ\r\n", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr std::size_t kLines = 6;
+        TFileReader reader;
+        ASSERT_TRUE(reader.Open(Put("highscores.dat", c.bytes)));
+        const std::vector<std::string> expected = LinesByteByByte(c.bytes, kLines, kKept);
+        for (std::size_t i = 0; i < kLines; ++i) {
+            const std::string line = reader.ReadLine();
+            EXPECT_EQ(line.size(), expected[i].size()) << "line " << i;
+            EXPECT_TRUE(line == expected[i]) << "line " << i;
+        }
+    }
+}
+
+// What follows a line is read from where the line ended, even when that is mid-block.
+TEST_F(FilesTest, AScoreAfterAVeryLongNameReadsFromWhereTheNameEnded) {
+    TFileReader reader;
+    const std::string bytes = std::string("\x10\x27\0\0", 4) + std::string(200 * 1024 + 3, 'N') + "\r\n" +
+                              std::string("\xE8\x03\0\0BOB\r\n\x07\0", 11);
+    ASSERT_TRUE(reader.Open(Put("highscores.dat", bytes)));
+    EXPECT_EQ(reader.ReadInt(), 10000);
+    EXPECT_EQ(reader.ReadLine(), std::string(64 * 1024, 'N'));
+    EXPECT_EQ(reader.ReadInt(), 1000);
+    EXPECT_EQ(reader.ReadLine(), "BOB");
+    EXPECT_EQ(reader.ReadInt(), 7);
+    EXPECT_EQ(reader.ReadLine(), "");
+}
+
 TEST_F(FilesTest, MissingFileDoesNotOpenAndReadsAsNothing) {
     TFileReader reader;
     EXPECT_FALSE(reader.Open(PathOf("missing.opt")));

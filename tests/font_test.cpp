@@ -125,6 +125,44 @@ TEST_F(FontTest, TurnedTextTurnsAboutItsTopLeft) {
     EXPECT_GE(ink.top, 300 - font_.Height() - 1);
 }
 
+// A line that runs far past the right edge stops being drawn once nothing more of it can
+// show; the picture must be exactly what drawing every glyph on its own gives.
+TEST_F(FontTest, TextRunningPastTheRightEdgeShowsWhatEachOfItsGlyphsShows) {
+    std::string text;
+    for (int repeat = 0; repeat < 40; ++repeat) text += "jJfW_/Ag\\y|\xC6\xFF ";
+    const struct {
+        float degrees, scaleX, scaleY, x;
+    } poses[] = {
+        {0, 1, 1, 700},   {0, 1, 1, 790},  {0, 2, 1, 650},   {0, 0.5f, 1, 760},
+        {360, 1, 1, 780}, {0, 1, -1, 740}, {180, -1, 1, 770}, {180, -1, -1, 700},
+    };
+    SetBlend(TBlend::Alpha);
+    SetColor(200, 255, 120);
+    for (const auto& pose : poses) {
+        SCOPED_TRACE(testing::Message() << pose.degrees << " degrees, scale " << pose.scaleX << " x "
+                                        << pose.scaleY << ", from x " << pose.x);
+        SetTransform(pose.degrees, pose.scaleX, pose.scaleY);
+        // The pen moves right by the scale along x in every pose here.
+        const double step = pose.degrees == 180 ? -pose.scaleX : pose.scaleX;
+        Cls();
+        double pen = 0;
+        for (const char character : text) {
+            DrawText(std::string(1, character), static_cast<float>(pose.x + step * pen), 300);
+            pen += font_.Glyph(static_cast<unsigned char>(character)).advance;
+        }
+        const std::vector<std::uint32_t> oneByOne(CanvasPixels().begin(), CanvasPixels().end());
+        bool edgeReached = false;
+        for (int y = 0; y < GraphicsHeight(); ++y) edgeReached = edgeReached || (CanvasPixel(799, y) & 0xFFFFFF) != 0;
+        EXPECT_TRUE(edgeReached) << "the line must run past the edge";
+
+        Cls();
+        DrawText(text, pose.x, 300);
+        const std::vector<std::uint32_t> asALine(CanvasPixels().begin(), CanvasPixels().end());
+        EXPECT_TRUE(asALine == oneByOne);
+    }
+    SetTransform(0, 1, 1);
+}
+
 TEST(FontLoading, DamagedOrMissingFontsAreEmptyAndDrawNothing) {
     std::vector<std::uint8_t> garbage(4000);
     for (std::size_t index = 0; index < garbage.size(); ++index) garbage[index] = static_cast<std::uint8_t>(index * 7);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <fstream>
 #include <string>
 
 #include "platform/canvas.h"
@@ -132,6 +133,21 @@ TEST(HighScoreFile, ReadRulesForLinesAndShortFiles) {
         WriteFileBytes("highscores.dat", entry.bytes);
         ExpectTable(THighScoreTable::Load("highscores.dat"), entry.names, entry.scores);
     }
+}
+
+// A damaged table of a hundred megabytes with no line break anywhere: the first name keeps
+// its bounded start and everything after it is the end of the file. (How fast this goes is
+// measured in bench/, not here.)
+TEST(HighScoreFile, AHugeFileWithoutALineBreakReadsAsOneBoundedName) {
+    TTemporaryFolder folder;
+    {
+        std::ofstream out("highscores.dat", std::ios::binary);
+        out.write("\x1C\x02\0\0", 4);
+        const std::string megabyte(1 << 20, 'X');
+        for (int i = 0; i < 100; ++i) out << megabyte;
+    }
+    ExpectTable(THighScoreTable::Load("highscores.dat"), {std::string(64 * 1024, 'X'), "", "", "", ""},
+                {540, 0, 0, 0, 0});
 }
 
 TEST(HighScoreFile, AMissingFileGivesTheBuiltInTableAndCreatesNothing) {

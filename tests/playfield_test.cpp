@@ -205,6 +205,69 @@ TEST_F(PlayfieldTest, MissileVelocityIsEightAlongTheAnglePlusTheShooters) {
     EXPECT_FALSE(missileImage.IsEmpty());
 }
 
+TEST(Degrees, WholeQuarterTurnsAreExactAndOtherAnglesAsBefore) {
+    const struct {
+        double degrees;
+        double cosine, sine;
+    } quarters[] = {
+        {0, 1, 0},      {90, 0, 1},     {180, -1, 0},    {270, 0, -1},   {360, 1, 0},
+        {450, 0, 1},    {540, -1, 0},   {720, 1, 0},     {-90, 0, -1},   {-180, -1, 0},
+        {-270, 0, 1},   {-360, 1, 0},   {-450, 0, -1},   {3690, 0, 1},   {-3690, 0, -1},
+        {-0.0, 1, 0},   {90.0 * 1000001, 0, 1},
+    };
+    for (const auto& q : quarters) {
+        EXPECT_EQ(CosDeg(q.degrees), q.cosine) << q.degrees;
+        EXPECT_EQ(SinDeg(q.degrees), q.sine) << q.degrees;
+    }
+    // Anything else is the plain sine and cosine of the radians, to the last bit, so no
+    // motion of the game changes.
+    for (const double degrees : {1.0, 30.0, 45.0, 89.5, 90.000001, 179.0, 269.9, 359.0, 361.0, -45.7, 1234.5}) {
+        EXPECT_EQ(CosDeg(degrees), std::cos(degrees * (M_PI / 180.0))) << degrees;
+        EXPECT_EQ(SinDeg(degrees), std::sin(degrees * (M_PI / 180.0))) << degrees;
+    }
+}
+
+// A ship that the wrap has put exactly on an edge and that points along it: its missile
+// flies along the edge instead of leaving play on its first move, and thrusting keeps the
+// ship on that edge instead of throwing it across to the opposite one.
+TEST_F(PlayfieldTest, AShipOnAnEdgeFiresAndThrustsAlongIt) {
+    const struct {
+        const char* what;
+        float x, y, heading;
+    } cases[] = {
+        {"left edge, pointing up", 0, 300, 270},
+        {"top edge, pointing right at a full turn", 400, 0, 360},
+        {"bottom edge, pointing left", 400, 600, 180},
+        {"right edge, pointing down", 800, 300, 90},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetGameGlobals();
+        StartGame();
+        ClearField();
+        OnlyAsteroid(700, 520, 1);  // far from the edges used: the level is not cleared
+        TShip& ship = *shipList->First();
+        ship.x = c.x;
+        ship.y = c.y;
+        ship.dx = ship.dy = 0;
+        ship.rotation = c.heading;
+        ship.rotationSpeed = 0;
+
+        Tap(keyFire);
+        Frames(1);
+        ASSERT_EQ(missileList->Count(), 1u);
+        Frames(20);
+        ASSERT_EQ(missileList->Count(), 1u) << "the missile left play along the edge";
+        const TMissile& missile = *missileList->First();
+        EXPECT_TRUE(missile.x == c.x || missile.y == c.y) << missile.x << "," << missile.y;
+
+        Hold(keyThrust);
+        Frames(10);
+        Release(keyThrust);
+        EXPECT_TRUE(ship.x == c.x || ship.y == c.y) << "the ship jumped to " << ship.x << "," << ship.y;
+    }
+}
+
 TEST_F(PlayfieldTest, UpdateAllOfTypesNeverCreatedDoesNothing) {
     ResetGameGlobals();
     TMissile::UpdateAll();

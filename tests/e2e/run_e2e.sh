@@ -485,6 +485,26 @@ scenario_title_exit() {
     expect_no_files
 }
 
+# Started with neither X nor Wayland and no video driver named, the game says in one line
+# that it has no display and ends at once with a failure status, rather than running
+# unseen on one of SDL's drivers that show nothing. It writes nothing.
+scenario_no_display() {
+    local status=0
+    (
+        cd "$work"
+        exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy \
+            timeout -s KILL 30 "$game"
+    ) >"$scratch/game.out" 2>"$scratch/game.log" || status=$?
+    ((status != 137)) || fail "the game was still running 30 s after it started without a display"
+    ((status != 0)) || fail "the game ended with status 0 without a display"
+    local said
+    said=$(grep -c '^Vorrakai: cannot open an 800x600 display\.$' "$scratch/game.log" || true)
+    ((said == 1)) || fail "the line saying there is no display was printed $said times"
+    [[ ! -s $scratch/game.out ]] || fail "the game printed on its standard output: $(cat "$scratch/game.out")"
+    note "exit status $status"
+    expect_no_files
+}
+
 if ! declare -F "scenario_$scenario" >/dev/null; then
     echo "unknown scenario: $scenario"
     exit 2
