@@ -8,7 +8,7 @@ packages=(
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
     libgtest-dev googletest libbenchmark-dev
     fonts-play
-    xvfb xdotool x11-utils x11-apps libx11-dev
+    xvfb xdotool x11-utils x11-apps libx11-dev openbox
     clang libclang-rt-14-dev
 )
 
