@@ -4,6 +4,7 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/gamepad_events.h"
 #include "platform/keyboard.h"
 
 #include <SDL.h>
@@ -299,6 +300,11 @@ void PollSystem() {
                 event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 FlushKeys();
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost = true;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+            HandleGamepadEvent(event);
             break;
         default:
             // SDL_QUIT and the close button are deliberately ignored: the game ends only

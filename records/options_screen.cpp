@@ -196,3 +196,5 @@ void ResetOptionsScreen() {
     optionsCapturing = 0;
     optionsSaved = 0;
 }
+
+bool OptionsScreenWaitsForArrow() { return optionsCapturing == 1 && optionsRow == kRowScreen; }

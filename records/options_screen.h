@@ -15,3 +15,7 @@ void RunOptionsScreen();
 
 // Puts the three globals above back to their start values (row 1, not waiting, not saved).
 void ResetOptionsScreen();
+
+// True while the window/full-screen row waits for an arrow key (the only row whose input
+// is not any key at all).
+bool OptionsScreenWaitsForArrow();

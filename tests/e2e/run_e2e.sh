@@ -511,6 +511,59 @@ scenario_window_resize() {
     expect_running
 }
 
+# Pixels of the ship's strip (the middle of the picture, where a new ship starts and coasts
+# to the right) that differ between two pictures of the window. The asteroids spin on every
+# frame drawn, paused or not, so the whole picture never stands still; the ship does.
+ship_strip_changes() { "$probe" "$1" "$2" 380 270 180 60; }
+
+# Another window takes the keyboard during play: the game pauses (the coasting ship stands
+# still between two pictures of the window), stays paused when the focus comes back, and
+# Pause resumes it (the ship coasts on). The other window is opened before play, so that
+# the focus leaves a fraction of a second into the game, long before any asteroid can
+# reach the ship.
+scenario_focus_loss_pauses() {
+    start_display
+    command -v xlogo >/dev/null || fail "xlogo is missing (x11-apps)"
+    xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
+    other_pid=$!
+    local other
+    other=$(timeout 30 xdotool search --sync --onlyvisible --class xlogo 2>/dev/null | head -n 1) || true
+    [[ -n $other ]] || fail "the other window did not appear"
+    start_game
+
+    # Into play, a short push forward so that the ship coasts, then the focus goes away.
+    xdotool key Return
+    sleep 0.3
+    xdotool keydown Up
+    sleep 0.3
+    xdotool keyup Up
+    xdotool windowfocus --sync "$other"
+    sleep 0.5
+    local first second changed
+    first=$(grab_window unfocused-1)
+    sleep 1
+    second=$(grab_window unfocused-2)
+    changed=$(ship_strip_changes "$first" "$second")
+    ((changed == 0)) || fail "the game went on while another window had the focus ($changed pixels changed)"
+    expect_bright "$second" "the heads-up text of a game in play" 60 20 10 180 40
+
+    xdotool windowfocus --sync "$window"
+    sleep 1
+    first=$(grab_window refocused-1)
+    sleep 1
+    second=$(grab_window refocused-2)
+    changed=$(ship_strip_changes "$first" "$second")
+    ((changed == 0)) || fail "the game resumed by itself when the focus came back ($changed pixels changed)"
+
+    press Pause
+    first=$(grab_window resumed-1)
+    sleep 0.3
+    second=$(grab_window resumed-2)
+    changed=$(ship_strip_changes "$first" "$second")
+    ((changed > 0)) || fail "Pause did not resume the game: the ship stands still"
+    expect_running
+}
+
 if ! declare -F "scenario_$scenario" >/dev/null; then
     echo "unknown scenario: $scenario"
     exit 2
