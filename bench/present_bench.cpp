@@ -6,7 +6,10 @@
 // it includes handing the picture to the server.
 #include <benchmark/benchmark.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
+#include <string>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -14,12 +17,21 @@
 
 namespace {
 
+// The display is opened once and kept: the game opens it once too, and SDL's X11 driver
+// does not always start again in the same process.
+bool OpenBenchDisplay() {
+    static const bool opened = [] {
+        if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 1);
+        return OpenDisplay(800, 600, false);
+    }();
+    return opened;
+}
+
 void MeasurePresent(benchmark::State& state, int windowWidth, int windowHeight) {
-    if (std::getenv("SDL_VIDEODRIVER") == nullptr) setenv("SDL_VIDEODRIVER", "dummy", 1);
     // A hand-moved clock: the pacing's wait costs nothing, only the presenting is timed.
     UseManualClock(0);
-    if (!OpenDisplay(800, 600, false)) {
-        state.SkipWithError("no display");
+    if (!OpenBenchDisplay()) {
+        state.SkipWithError(("no display: " + std::string(SDL_GetError())).c_str());
         UseRealClock();
         return;
     }
@@ -35,7 +47,6 @@ void MeasurePresent(benchmark::State& state, int windowWidth, int windowHeight) 
     for (auto _ : state) Flip();
     state.counters["output_width"] = width;
     state.counters["output_height"] = height;
-    CloseDisplay();
     UseRealClock();
 }
 
