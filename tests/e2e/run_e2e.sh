@@ -7,8 +7,9 @@
 #
 # Each run starts its own X server on a free display and a fresh working folder, and
 # always takes both down again. With "wm", a real window manager (openbox) runs on the
-# X server too, as on a desktop; without it the server is bare, as on a kiosk. The machine is slow and shared, so the waits are generous
-# and nothing is judged by how long it took, only by what happened.
+# X server too, as on a desktop; without it the server is bare, as on a kiosk. The
+# machine is slow and shared, so the waits are generous and nothing is judged by how long
+# it took, only by what happened.
 set -euo pipefail
 
 game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
@@ -467,6 +468,54 @@ scenario_full_screen_option() {
     [[ $("$probe" "$shot") == "800 600" ]] || fail "the screenshot is not 800 x 600"
     expect_bright "$shot" "the heads-up text" 60 20 10 180 40
     expect_unchanged game.opt
+}
+
+# Damaged files: key codes far outside any keyboard, negative scores and a name line of a
+# megabyte. The game starts, goes through its menus and plays, and the files stay as
+# they were.
+scenario_damaged_files() {
+    start_display
+    write_options 0 2147483647 -5 -2147483648 1000 238 255
+    {
+        printf '\xff\xff\xff\xff'
+        head -c 1048576 /dev/zero | tr '\0' 'M'
+        printf '\r\n\x00\x00\x00\x80\xff\xfe\r\n\x05'
+    } >"$work/highscores.dat"
+    keep_copies game.opt highscores.dat
+    start_game
+    local title
+    title=$(grab_window title)
+    expect_bright "$title" "the title \"Vorrakai\"" 100 200 100 400 45
+    # The options screen shows the bindings it cannot name and is left; then play, F2,
+    # the in-game menu's Cancel, and the options from there.
+    press Down Return Down Down Escape Up Return
+    sleep 1
+    # The usual fire and shield keys do nothing with these bindings. (Not the arrows: a hit
+    # that nothing in play asks for waits, and would move the in-game menu's highlight.)
+    press Control_L Shift_L F2
+    wait_for_file 'screenshot-*.png' || fail "no screenshot: the game did not reach play"
+    press Escape Down Down Return Escape Return Escape Escape
+    sleep 1
+    expect_running
+    expect_unchanged game.opt highscores.dat
+}
+
+# A folder where nothing can be written: Save still shows "Options Saved", F2 and Save
+# leave no file (not even a partial or temporary one), and the game plays on.
+scenario_unwritable_folder() {
+    start_display
+    start_game no-writes
+    press Down Return Down Return space Down Down Down Down Down Down Return
+    sleep 1
+    local shown
+    shown=$(grab_window saved)
+    expect_bright "$shown" "the notice \"Options Saved\"" 50 250 500 300 25
+    press Escape Return
+    sleep 1
+    press F2
+    sleep 3
+    expect_running
+    expect_no_files
 }
 
 # The window resized by the player: the picture fills the new size as far as its shape
