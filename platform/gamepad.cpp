@@ -74,6 +74,9 @@ int ButtonIndex(Uint8 sdlButton) {
 
 bool OpenPads() {
     if (started) return true;
+    // The pads start SDL's events, which would otherwise take over Ctrl+C and SIGTERM and
+    // turn them into a quit the game ignores, whichever part of SDL starts first.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
     started = true;
     // The pads already there also announce themselves with an "added" event; opening them
