@@ -4,10 +4,12 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/gamepad_events.h"
 #include "platform/keyboard.h"
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -30,11 +32,18 @@ struct TDisplay {
     std::unique_ptr<SDL_Renderer, TRendererDeleter> renderer;
     std::unique_ptr<SDL_Texture, TTextureDeleter> texture;
     int width = 0, height = 0;
+    bool fullScreen = false;
+    SDL_ScaleMode scaleMode = SDL_ScaleModeLinear;
 };
+
+constexpr float kOrdinaryDotsPerInch = 96.0f;
+// Screens up to half again the ordinary density keep the window at the canvas's size.
+constexpr float kHighDensityDotsPerInch = 1.5f * kOrdinaryDotsPerInch;
 
 std::string windowTitle;
 std::unique_ptr<TDisplay> display;
 TFramePacer pacer;
+bool focusLost = false;
 
 void SetSdlHints() {
     // Ctrl+C and SIGTERM must still end the game; SDL would otherwise turn them into a quit
@@ -65,38 +74,57 @@ bool FindExactMode(int width, int height, SDL_DisplayMode& mode) {
     return mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4;
 }
 
+// Full screen is asked of the window manager, and without one (a kiosk, a cabinet, a bare
+// X server) nobody acts on it: the window would stay at its windowed place and size while
+// the picture is drawn for the whole screen, and cut. So the window is made borderless,
+// already at the screen's corner and size; a window manager then makes it full screen
+// properly (above panels), and without one it covers the screen all the same.
 std::unique_ptr<SDL_Window, TWindowDeleter> CreateFullScreenWindow(int width, int height) {
+    SDL_Rect bounds{0, 0, width, height};
+    SDL_GetDisplayBounds(0, &bounds);
     SDL_DisplayMode mode{};
     if (FindExactMode(width, height, mode)) {
         std::unique_ptr<SDL_Window, TWindowDeleter> window(SDL_CreateWindow(
-            windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-            SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN));
-        if (window && SDL_SetWindowDisplayMode(window.get(), &mode) == 0) {
-            SDL_ShowWindow(window.get());
-            if (SDL_GetWindowFlags(window.get()) & SDL_WINDOW_FULLSCREEN) return window;
-        }
+            windowTitle.c_str(), bounds.x, bounds.y, width, height,
+            SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS));
+        if (window && SDL_SetWindowDisplayMode(window.get(), &mode) == 0) return window;
     }
-    // No usable mode: cover the desktop and let the renderer scale and letterbox.
+    // No usable mode: cover the desktop; the picture is scaled and letterboxed.
     return std::unique_ptr<SDL_Window, TWindowDeleter>(SDL_CreateWindow(
-        windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-        SDL_WINDOW_FULLSCREEN_DESKTOP));
+        windowTitle.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+        SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS));
+}
+
+// The window, at the canvas's size times the screen's density multiple, resizable but
+// never smaller than the canvas.
+std::unique_ptr<SDL_Window, TWindowDeleter> CreateResizableWindow(int width, int height) {
+    float diagonal = 0.0f, horizontal = 0.0f, vertical = 0.0f;
+    if (SDL_GetDisplayDPI(0, &diagonal, &horizontal, &vertical) != 0) horizontal = vertical = 0.0f;
+    SDL_Rect usable{0, 0, width, height};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const int scale = WindowScaleFor(std::max(horizontal, vertical), usable.w, usable.h, width, height);
+    std::unique_ptr<SDL_Window, TWindowDeleter> window(SDL_CreateWindow(
+        windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+        height * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+    if (window) SDL_SetWindowMinimumSize(window.get(), width, height);
+    return window;
 }
 
 std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) {
     auto created = std::make_unique<TDisplay>();
     created->width = width;
     created->height = height;
-    if (fullScreen) {
-        created->window = CreateFullScreenWindow(width, height);
-    } else {
-        created->window.reset(SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED,
-                                               SDL_WINDOWPOS_CENTERED, width, height, SDL_WINDOW_SHOWN));
-    }
+    created->fullScreen = fullScreen;
+    // Made hidden and shown once the renderer is there: a GPU renderer may have SDL make
+    // the window anew, which the player (and any tool watching) should not see.
+    created->window = fullScreen ? CreateFullScreenWindow(width, height) : CreateResizableWindow(width, height);
     if (!created->window) return nullptr;
 
     // The canvas is drawn in software; at its own size the renderer only copies it to the
-    // window, which the software renderer does fastest. Scaled up to a desktop in full
-    // screen, a GPU renderer does the scaling better where there is one.
+    // window, which the software renderer does fastest. Scaled up (a desktop in full screen,
+    // a window opened larger on a dense screen), a GPU renderer does the scaling better
+    // where there is one. A window resized later keeps the renderer it has; the software
+    // one still scales to 1600 × 1200 in a few milliseconds.
     int windowWidth = 0, windowHeight = 0;
     SDL_GetWindowSize(created->window.get(), &windowWidth, &windowHeight);
     const bool scaled = windowWidth != width || windowHeight != height;
@@ -105,14 +133,24 @@ std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) 
     if (!created->renderer)
         created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!created->renderer) return nullptr;
-    // Keeps the picture's shape when the output is larger (desktop full screen): scaled
-    // evenly and centred, the rest black.
-    if (SDL_RenderSetLogicalSize(created->renderer.get(), width, height) != 0) return nullptr;
 
     created->texture.reset(SDL_CreateTexture(created->renderer.get(), SDL_PIXELFORMAT_ARGB8888,
                                              SDL_TEXTUREACCESS_STREAMING, width, height));
     if (!created->texture) return nullptr;
+    SDL_SetTextureScaleMode(created->texture.get(), created->scaleMode);
+    SDL_ShowWindow(created->window.get());
+    // A real mode that did not take on showing leaves a window: the desktop is used instead.
+    if (fullScreen && !(SDL_GetWindowFlags(created->window.get()) & SDL_WINDOW_FULLSCREEN))
+        SDL_SetWindowFullscreen(created->window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP);
     return created;
+}
+
+// Whole multiples keep every pixel square and sharp, and cost least; any other factor is
+// smoothed, which hides the uneven pixel widths.
+SDL_ScaleMode ScaleModeFor(const TPictureRect& picture, int width, int height) {
+    const bool wholeMultiple = picture.width % width == 0 && picture.height % height == 0 &&
+                               picture.width / width == picture.height / height;
+    return wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
 }
 
 void Present() {
@@ -123,13 +161,78 @@ void Present() {
         SDL_UpdateTexture(display->texture.get(), nullptr, pixels.data(),
                           display->width * static_cast<int>(sizeof(std::uint32_t)));
     }
-    SDL_SetRenderDrawColor(display->renderer.get(), 0, 0, 0, 255);
-    SDL_RenderClear(display->renderer.get());
-    SDL_RenderCopy(display->renderer.get(), display->texture.get(), nullptr, nullptr);
+    // The size the window really has now, never the size asked for: the player resizes the
+    // window, and a window manager may place a full-screen window as it sees fit.
+    int outputWidth = 0, outputHeight = 0;
+    if (SDL_GetRendererOutputSize(display->renderer.get(), &outputWidth, &outputHeight) != 0) return;
+    const TPictureRect picture = FitPicture(outputWidth, outputHeight, display->width, display->height);
+    const SDL_ScaleMode mode = ScaleModeFor(picture, display->width, display->height);
+    if (mode != display->scaleMode) {
+        SDL_SetTextureScaleMode(display->texture.get(), mode);
+        display->scaleMode = mode;
+    }
+    // The bars are cleared only where there are any: at the canvas's size the copy covers
+    // every pixel.
+    if (picture.width != outputWidth || picture.height != outputHeight) {
+        SDL_SetRenderDrawColor(display->renderer.get(), 0, 0, 0, 255);
+        SDL_RenderClear(display->renderer.get());
+    }
+    const SDL_Rect target{picture.x, picture.y, picture.width, picture.height};
+    SDL_RenderCopy(display->renderer.get(), display->texture.get(), nullptr, &target);
     SDL_RenderPresent(display->renderer.get());
 }
 
 }  // namespace
+
+TPictureRect FitPicture(int outputWidth, int outputHeight, int canvasWidth, int canvasHeight) {
+    TPictureRect picture;
+    if (outputWidth <= 0 || outputHeight <= 0 || canvasWidth <= 0 || canvasHeight <= 0) return picture;
+    // Compared in 64 bits: which side limits the scale, without rounding a factor first.
+    const long long wideOutput = static_cast<long long>(outputWidth) * canvasHeight;
+    const long long tallOutput = static_cast<long long>(outputHeight) * canvasWidth;
+    if (wideOutput >= tallOutput) {
+        picture.height = outputHeight;
+        picture.width = static_cast<int>(tallOutput / canvasHeight);
+    } else {
+        picture.width = outputWidth;
+        picture.height = static_cast<int>(wideOutput / canvasWidth);
+    }
+    picture.x = (outputWidth - picture.width) / 2;
+    picture.y = (outputHeight - picture.height) / 2;
+    return picture;
+}
+
+int WindowScaleFor(float dotsPerInch, int usableWidth, int usableHeight, int canvasWidth,
+                   int canvasHeight) {
+    if (!(dotsPerInch >= kHighDensityDotsPerInch) || canvasWidth <= 0 || canvasHeight <= 0) return 1;
+    const int scale = std::min(usableWidth / canvasWidth, usableHeight / canvasHeight);
+    return std::max(scale, 1);
+}
+
+void SetDisplayWindowSize(int width, int height) {
+    if (!display || display->fullScreen || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(display->window.get(), width, height);
+}
+
+void DisplayOutputSize(int& width, int& height) {
+    width = height = 0;
+    if (display && SDL_GetRendererOutputSize(display->renderer.get(), &width, &height) != 0)
+        width = height = 0;
+}
+
+bool ReadDisplayPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+    DisplayOutputSize(width, height);
+    if (width <= 0 || height <= 0) return false;
+    pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    return SDL_RenderReadPixels(display->renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                width * static_cast<int>(sizeof(std::uint32_t))) == 0;
+}
+
+bool TakeFocusLost() {
+    const bool lost = focusLost;
+    focusLost = false;
+    return lost;
+}
 
 void SetWindowTitle(const std::string& title) {
     windowTitle = title;
@@ -161,6 +264,7 @@ bool OpenDisplay(int width, int height, bool fullScreen) {
     CreateCanvas(width, height);
     ResetDrawState();
     pacer.Reset();
+    focusLost = false;
     // Whatever was pressed before the window existed did not happen in the game.
     FlushKeys();
     return true;
@@ -207,6 +311,12 @@ void PollSystem() {
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
                 event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 FlushKeys();
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost = true;
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+            HandleGamepadEvent(event);
             break;
         default:
             // SDL_QUIT and the close button are deliberately ignored: the game ends only

@@ -1,9 +1,11 @@
 // The display: an SDL window (or full screen) showing the canvas, frame pacing, and the
-// system event pump (keys, focus). The close button and Alt+F4 do not end the game;
+// system event pump (keys, focus, pads). The close button and Alt+F4 do not end the game;
 // Ctrl+C and SIGTERM still do, since SDL is told to leave signals alone.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // Frame pacing at 60 frames per second: each frame is due 16 ms after the last, plus 1 ms
 // whenever a carry of 40 per frame reaches 60, so that 60 frames take 1000 ms. A frame
@@ -23,18 +25,49 @@ private:
 // Title of the window to be opened (set before OpenDisplay).
 void SetWindowTitle(const std::string& title);
 
-// Opens the display with a canvas of width × height: a window that cannot be resized, or
-// full screen (a real mode of that size at 32 bits where the system has one, otherwise the
-// desktop's size with the picture scaled evenly and letterboxed). Resets the drawing state.
-// False when no display can be opened, which includes SDL falling back on its own to a
-// driver that shows nothing (off-screen, dummy); such a driver named in SDL_VIDEODRIVER is
-// taken as meant.
+// Opens the display with a canvas of width × height: a window the player can resize and
+// maximise (never smaller than the canvas; on a high-density screen it opens at the
+// largest whole multiple of the canvas that fits), or full screen (a real mode of that size
+// at 32 bits where the system has one, otherwise the whole desktop). The window covers the
+// screen by itself in full screen, so it also does where no window manager would make it.
+// Resets the drawing state. False when no display can be opened, which includes SDL
+// falling back on its own to a driver that shows nothing (off-screen, dummy); such a
+// driver named in SDL_VIDEODRIVER is taken as meant.
 bool OpenDisplay(int width, int height, bool fullScreen);
 void CloseDisplay();
 bool DisplayIsOpen();
 
+// Where a canvas of canvasWidth × canvasHeight lands in an output of outputWidth ×
+// outputHeight: scaled by the same factor both ways, as large as fits, centred; the rest
+// of the output is black. At the canvas's own size it is the whole output, copied 1:1.
+struct TPictureRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+TPictureRect FitPicture(int outputWidth, int outputHeight, int canvasWidth, int canvasHeight);
+
+// The whole multiple of the canvas the window opens at: 1 on an ordinary screen; on one of
+// high density (dots per inch well above the usual 96) the largest that fits the desktop
+// area left free by panels, so that the game is not postage-stamp sized.
+int WindowScaleFor(float dotsPerInch, int usableWidth, int usableHeight, int canvasWidth,
+                   int canvasHeight);
+
+// Resizes the window's drawing area (not in full screen), as the player dragging its edge
+// would; the picture follows at the next Flip.
+void SetDisplayWindowSize(int width, int height);
+
+// The size in pixels of what the window shows now; 0 × 0 without a display.
+void DisplayOutputSize(int& width, int& height);
+
+// The picture the window shows now, as 0xAARRGGBB pixels row after row, and its size.
+// False without a display or when the system cannot read it back.
+bool ReadDisplayPixels(std::vector<std::uint32_t>& pixels, int& width, int& height);
+
+// True once after the window has lost the keyboard focus (another window, a notification);
+// asking clears it.
+bool TakeFocusLost();
+
 // Shows the canvas, paced, then handles the pending system events.
 void Flip();
 
-// Handles pending system events (keys, focus changes; close requests are ignored).
+// Handles pending system events (keys, focus changes, pads; close requests are ignored).
 void PollSystem();

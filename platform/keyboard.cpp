@@ -7,6 +7,7 @@ namespace {
 
 std::array<int, kKeyCodeCount> hits{};
 std::array<bool, kKeyCodeCount> held{};
+std::array<bool, kKeyCodeCount> heldByPad{};
 
 bool InTable(int code) { return code >= 0 && code < kKeyCodeCount; }
 
@@ -19,11 +20,12 @@ int KeyHit(int code) {
     return count;
 }
 
-bool KeyDown(int code) { return InTable(code) && held[code]; }
+bool KeyDown(int code) { return InTable(code) && (held[code] || heldByPad[code]); }
 
 void FlushKeys() {
     hits.fill(0);
     held.fill(false);
+    heldByPad.fill(false);
 }
 
 void ForgetKeyHits() { hits.fill(0); }
@@ -38,4 +40,14 @@ void PressKey(int code) {
 void ReleaseKey(int code) {
     if (!InTable(code)) return;
     held[code] = false;
+}
+
+void HitKey(int code) {
+    if (!InTable(code)) return;
+    ++hits[code];
+}
+
+void SetPadHold(int code, bool isHeld) {
+    if (!InTable(code)) return;
+    heldByPad[code] = isHeld;
 }

@@ -23,10 +23,10 @@ constexpr int VK_LCONTROL = 162;
 // Presses since this key was last asked; asking clears the count.
 int KeyHit(int code);
 
-// Whether the key is held down now.
+// Whether the key is held down now (on the keyboard or by a pad).
 bool KeyDown(int code);
 
-// Forgets every pending hit and every held key.
+// Forgets every pending hit and every held key (a pad's holds too).
 void FlushKeys();
 
 // Forgets every pending hit but keeps the held keys: a key the player is holding down
@@ -36,6 +36,14 @@ void ForgetKeyHits();
 // Feeds the table: the event pump calls these, and so do tests that script key presses.
 void PressKey(int code);
 void ReleaseKey(int code);
+
+// A key tapped by another device (a gamepad button standing for the key): one hit, and
+// the held flag is left as the keyboard set it.
+void HitKey(int code);
+// Holds or lets go of a key on behalf of a gamepad. KeyDown is true while the keyboard or
+// the pad holds it, so letting go on the pad does not release a key still held on the
+// keyboard. Counts no hit: a stick held in play must not leave hits for a later menu.
+void SetPadHold(int code, bool held);
 
 // The virtual-key code of an SDL scancode (the physical key, whatever the layout), or 0
 // for a key the game has no code for.

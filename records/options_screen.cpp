@@ -204,3 +204,5 @@ void ResetOptionsScreen() {
     optionsSaved = 0;
     optionsSaveFailed = 0;
 }
+
+bool OptionsScreenWaitsForArrow() { return optionsCapturing == 1 && optionsRow == kRowScreen; }

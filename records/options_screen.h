@@ -17,3 +17,7 @@ void RunOptionsScreen();
 
 // Puts the four globals above back to their start values (row 1, not waiting, no notice).
 void ResetOptionsScreen();
+
+// True while the window/full-screen row waits for an arrow key (the only row whose input
+// is not any key at all).
+bool OptionsScreenWaitsForArrow();

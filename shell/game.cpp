@@ -7,6 +7,7 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/gamepad.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/sound.h"
@@ -21,6 +22,8 @@
 bool StartUp(bool openWindow) {
     RegisterEmbeddedResources();
     InitAudio();
+    // Without pad support the game is played on the keyboard alone, as ever.
+    OpenPads();
 
     // The spark picture is loaded before the display exists, so it gets no image flags:
     // its own alpha gives its shape.
@@ -69,6 +72,7 @@ int RunGame() {
         return 1;
     }
     while (quitGame != 1) RunFrame();
+    ClosePads();
     CloseDisplay();
     ShutdownAudio();
     return 0;

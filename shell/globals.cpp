@@ -10,6 +10,7 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "records/options_screen.h"
+#include "shell/pad_input.h"
 #include "shell/screens.h"
 
 int gameState = STATE_TITLE;
@@ -66,4 +67,5 @@ void ResetGameGlobals() {
     ResetUfos();
     if (sparkList) sparkList->Clear();
     FlushKeys();
+    ResetPadInput();
 }

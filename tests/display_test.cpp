@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
@@ -145,6 +146,95 @@ TEST_F(DisplayTest, SixtyFramesTakeOneSecondAndALateFrameIsNotMadeUp) {
     Flip();
     EXPECT_GE(Millisecs() - late, 16);
     EXPECT_LE(Millisecs() - late, 17);
+}
+
+TEST(FitPicture, ScalesEvenlyToTheLargestFitCentredAndOneToOneAtTheCanvasSize) {
+    const struct {
+        int outputWidth, outputHeight;
+        TPictureRect expected;
+    } cases[] = {
+        {800, 600, {0, 0, 800, 600}},       // copied 1:1
+        {1600, 1200, {0, 0, 1600, 1200}},   // twice
+        {1024, 768, {0, 0, 1024, 768}},     // the same shape, not a whole multiple
+        {1000, 600, {100, 0, 800, 600}},    // wider: bars left and right
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {800, 900, {0, 150, 800, 600}},     // taller: bars above and below
+        {1280, 1024, {0, 32, 1280, 960}},
+        {801, 601, {0, 0, 801, 600}},       // the width limits by less than a pixel
+        {0, 600, {0, 0, 0, 0}},
+        {800, -1, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const TPictureRect got = FitPicture(c.outputWidth, c.outputHeight, 800, 600);
+        EXPECT_EQ(got.x, c.expected.x) << c.outputWidth << "x" << c.outputHeight;
+        EXPECT_EQ(got.y, c.expected.y) << c.outputWidth << "x" << c.outputHeight;
+        EXPECT_EQ(got.width, c.expected.width) << c.outputWidth << "x" << c.outputHeight;
+        EXPECT_EQ(got.height, c.expected.height) << c.outputWidth << "x" << c.outputHeight;
+    }
+}
+
+TEST(WindowScaleFor, WholeMultiplesOnlyOnDenseScreensAndOnlyWhatFits) {
+    const struct {
+        float dotsPerInch;
+        int usableWidth, usableHeight;
+        int expected;
+    } cases[] = {
+        {96, 3840, 2160, 1},   // an ordinary density keeps 800 × 600, however large the desktop
+        {0, 3840, 2160, 1},    // no density reported
+        {120, 3840, 2160, 1},
+        {192, 3840, 2110, 3},  // 2400 × 1800 fits under a panel
+        {192, 2560, 1400, 2},
+        {192, 1600, 1199, 1},  // one pixel short of twice
+        {288, 700, 500, 1},    // smaller than the canvas: never below 1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindowScaleFor(c.dotsPerInch, c.usableWidth, c.usableHeight, 800, 600), c.expected)
+            << c.dotsPerInch << " dpi, " << c.usableWidth << "x" << c.usableHeight;
+}
+
+// White canvas: after each resize the window shows it scaled and centred, black around it.
+TEST_F(DisplayTest, APictureFollowsTheWindowsRealSizeWithBlackBars) {
+    SetColor(255, 255, 255);
+    SetAlpha(1.0f);
+    DrawRect(0, 0, 800, 600);
+    const struct {
+        int width, height;
+        int left, top;  // the picture's corner: everything outside it is black
+    } cases[] = {
+        {800, 600, 0, 0}, {1600, 1200, 0, 0}, {1000, 600, 100, 0}, {800, 800, 0, 100}, {1200, 700, 133, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        SetDisplayWindowSize(c.width, c.height);
+        Flip();
+        std::vector<std::uint32_t> pixels;
+        int width = 0, height = 0;
+        ASSERT_TRUE(ReadDisplayPixels(pixels, width, height)) << SDL_GetError();
+        ASSERT_EQ(width, c.width);
+        ASSERT_EQ(height, c.height);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const bool inside = x >= c.left && x < width - c.left && y >= c.top && y < height - c.top;
+                const std::uint32_t rgb = pixels[static_cast<std::size_t>(y) * width + x] & 0xFFFFFFu;
+                // Smoothing may soften the picture's outermost pixels, not more.
+                const bool edge = x == c.left || x == width - c.left - 1 || y == c.top || y == height - c.top - 1;
+                if (!edge && rgb != (inside ? 0xFFFFFFu : 0u)) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(DisplayTest, LosingTheFocusIsReportedOnce) {
+    EXPECT_FALSE(TakeFocusLost());
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED);
+    PollSystem();
+    EXPECT_FALSE(TakeFocusLost());
+    PushWindowEvent(SDL_WINDOWEVENT_FOCUS_LOST);
+    PollSystem();
+    EXPECT_TRUE(TakeFocusLost());
+    EXPECT_FALSE(TakeFocusLost());
 }
 
 }  // namespace

@@ -99,4 +99,40 @@ TEST(KeyCodeFromScancode, UnknownOrOutOfRangeScancodesGiveZero) {
         EXPECT_EQ(KeyCodeFromScancode(scancode), 0) << scancode;
 }
 
+// A pad holding a key and the keyboard holding it are two holds: letting go of one leaves
+// the key down, a pad's hold is never a hit (a held stick must not leave menu hits), and a
+// pad's tap is a hit that does not release the keyboard's hold.
+TEST_F(KeyboardTest, PadHoldsAndTapsLiveBesideTheKeyboardsOwn) {
+    SetPadHold(kThrust, true);
+    EXPECT_TRUE(KeyDown(kThrust));
+    EXPECT_EQ(KeyHit(kThrust), 0);
+
+    PressKey(kThrust);
+    EXPECT_EQ(KeyHit(kThrust), 1);
+    SetPadHold(kThrust, false);
+    EXPECT_TRUE(KeyDown(kThrust)) << "the keyboard still holds it";
+    SetPadHold(kThrust, true);
+    ReleaseKey(kThrust);
+    EXPECT_TRUE(KeyDown(kThrust)) << "the pad still holds it";
+    SetPadHold(kThrust, false);
+    EXPECT_FALSE(KeyDown(kThrust));
+
+    PressKey(kFire);
+    EXPECT_EQ(KeyHit(kFire), 1);
+    HitKey(kFire);
+    HitKey(kFire);
+    EXPECT_TRUE(KeyDown(kFire));
+    EXPECT_EQ(KeyHit(kFire), 2);
+
+    SetPadHold(kThrust, true);
+    FlushKeys();
+    EXPECT_FALSE(KeyDown(kThrust));
+    for (const int code : {-1, kKeyCodeCount}) {
+        HitKey(code);
+        SetPadHold(code, true);
+        EXPECT_EQ(KeyHit(code), 0);
+        EXPECT_FALSE(KeyDown(code));
+    }
+}
+
 }  // namespace

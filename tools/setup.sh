@@ -15,7 +15,7 @@ game_packages=(
 )
 test_packages=(
     libgtest-dev googletest libbenchmark-dev
-    xvfb xdotool x11-utils x11-apps libx11-dev
+    xvfb xdotool x11-utils x11-apps libx11-dev openbox
     clang libclang-rt-14-dev
 )
 

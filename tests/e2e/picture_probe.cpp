@@ -5,8 +5,11 @@
 //   picture_probe FILE              prints "WIDTH HEIGHT"
 //   picture_probe FILE X Y W H      prints "LIT BRIGHT": pixels of the rectangle that are
 //                                   not black, and those with a channel of 200 or more
+//   picture_probe FILE OTHER X Y W H  prints "DIFFERENT": pixels of the rectangle that
+//                                   differ between two pictures of the same size
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,20 +76,47 @@ bool ReadXwd(const std::vector<std::uint8_t>& bytes, TPicture& picture) {
     return true;
 }
 
+bool ReadPicture(const char* name, TPicture& picture) {
+    std::ifstream file(name, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const bool isPng = bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0;
+    if (isPng ? ReadPng(bytes, picture) : ReadXwd(bytes, picture)) return true;
+    std::fprintf(stderr, "%s: not a picture this probe reads\n", name);
+    return false;
+}
+
+// Pixels of the rectangle that differ between two pictures of the same size.
+long DifferentPixels(const TPicture& first, const TPicture& second, int left, int top, int right, int bottom) {
+    long different = 0;
+    for (int y = std::max(top, 0); y < std::min(bottom, first.height); ++y) {
+        for (int x = std::max(left, 0); x < std::min(right, first.width); ++x) {
+            const std::size_t at = std::size_t(y) * first.width + x;
+            if (first.pixels[at] != second.pixels[at]) ++different;
+        }
+    }
+    return different;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 6) {
-        std::fprintf(stderr, "usage: %s FILE [X Y WIDTH HEIGHT]\n", argv[0]);
+    if (argc != 2 && argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: %s FILE [OTHER_FILE] [X Y WIDTH HEIGHT]\n", argv[0]);
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     TPicture picture;
-    const bool isPng = bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG", 4) == 0;
-    if (!(isPng ? ReadPng(bytes, picture) : ReadXwd(bytes, picture))) {
-        std::fprintf(stderr, "%s: not a picture this probe reads\n", argv[1]);
-        return 1;
+    if (!ReadPicture(argv[1], picture)) return 1;
+    if (argc == 7) {
+        TPicture other;
+        if (!ReadPicture(argv[2], other)) return 1;
+        if (other.width != picture.width || other.height != picture.height) {
+            std::fprintf(stderr, "the pictures differ in size\n");
+            return 1;
+        }
+        const int left = std::atoi(argv[3]), top = std::atoi(argv[4]);
+        std::printf("%ld\n", DifferentPixels(picture, other, left, top, left + std::atoi(argv[5]),
+                                              top + std::atoi(argv[6])));
+        return 0;
     }
     if (argc == 2) {
         std::printf("%d %d\n", picture.width, picture.height);

@@ -3,16 +3,20 @@
 # player's keyboard drives it, and judged only by what a player could see: its window, the
 # pictures it shows and the files it leaves in the folder it was started from.
 #
-#   run_e2e.sh GAME PICTURE_PROBE CLOSE_REQUEST SCENARIO
+#   run_e2e.sh GAME PICTURE_PROBE CLOSE_REQUEST SCENARIO [wm]
 #
 # Each run starts its own X server on a free display and a fresh working folder, and
-# always takes both down again. The machine is slow and shared, so the waits are generous
-# and nothing is judged by how long it took, only by what happened.
+# always takes both down again. With "wm", a real window manager (openbox) runs on the
+# X server too, as on a desktop; without it the server is bare, as on a kiosk. The
+# machine is slow and shared, so the waits are generous and nothing is judged by how long
+# it took, only by what happened.
 set -euo pipefail
 
-game=$1 probe=$2 close_request=$3 scenario=$4
+game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
 
-for tool in Xvfb xdotool xwininfo xprop xwd; do
+tools=(Xvfb xdotool xwininfo xprop xwd)
+[[ $window_manager == wm ]] && tools+=(openbox)
+for tool in "${tools[@]}"; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (tools/setup.sh installs it)"
         exit 77
@@ -22,11 +26,15 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorrakai-e2e-XXXXXX")     # the game's working folder
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorrakai-e2e-aux-XXXXXX")  # the test's own files
 xvfb_pid=
+wm_pid=
+other_pid=
 game_pid=
 window=
 
 cleanup() {
     if [[ -n $game_pid ]]; then kill -KILL "$game_pid" 2>/dev/null || true; fi
+    if [[ -n $other_pid ]]; then kill -TERM "$other_pid" 2>/dev/null || true; fi
+    if [[ -n $wm_pid ]]; then kill -TERM "$wm_pid" 2>/dev/null || true; fi
     if [[ -n $xvfb_pid ]]; then kill -TERM "$xvfb_pid" 2>/dev/null || true; fi
     wait 2>/dev/null || true
     rm -rf "$work" "$scratch"
@@ -60,6 +68,23 @@ start_display() {
     done
     [[ -s $scratch/display ]] || fail "Xvfb gave no display number"
     export DISPLAY=":$(head -n 1 "$scratch/display")"
+    [[ $window_manager == wm ]] && start_window_manager
+    return 0
+}
+
+# openbox with its default configuration, in a home of its own so that no user's settings
+# count; it is running once it has announced itself on the root window.
+start_window_manager() {
+    mkdir -p "$scratch/home"
+    HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config openbox >"$scratch/openbox.log" 2>&1 &
+    wm_pid=$!
+    local tries
+    for ((tries = 0; tries < 100; tries++)); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$wm_pid" 2>/dev/null || { cat "$scratch/openbox.log"; fail "openbox did not start"; }
+        sleep 0.1
+    done
+    fail "openbox did not announce itself within 10 s"
 }
 
 # Starts the game in the working folder, as a player would from a terminal. With
@@ -197,6 +222,40 @@ grab_window() {
     echo "$out"
 }
 
+# The whole screen as a player sees it (whatever window is on top), dumped by xwd.
+grab_screen() {
+    local out=$scratch/screen-$1.xwd
+    xwd -silent -root -out "$out" || fail "xwd could not dump the screen"
+    echo "$out"
+}
+
+# Fails unless the rectangle of the picture is black: a bar around a scaled picture.
+expect_black() {
+    local picture=$1 what=$2 x=$3 y=$4 width=$5 height=$6 counts
+    counts=($(lit_pixels "$picture" "$x" "$y" "$width" "$height"))
+    ((counts[0] == 0)) || fail "$what: ${counts[0]} lit pixels in ($x,$y ${width}x$height), expected black"
+}
+
+# The window's place and size on the screen: "X Y WIDTH HEIGHT".
+window_geometry() {
+    local info
+    info=$(xwininfo -id "$window")
+    echo "$(awk '/Absolute upper-left X/ {print $NF}' <<<"$info")" \
+        "$(awk '/Absolute upper-left Y/ {print $NF}' <<<"$info")" \
+        "$(awk '/^ *Width:/ {print $NF}' <<<"$info")" "$(awk '/^ *Height:/ {print $NF}' <<<"$info")"
+}
+
+# Waits up to 10 s for the window to take the given place and size.
+expect_geometry() {
+    local wanted="$1 $2 $3 $4" tries now
+    for ((tries = 0; tries < 100; tries++)); do
+        now=$(window_geometry)
+        [[ $now == "$wanted" ]] && return 0
+        sleep 0.1
+    done
+    fail "the window is at $now (x y width height), expected $wanted"
+}
+
 # Fails unless the rectangle of the picture has at least `minimum` bright pixels: the white
 # text of the game's screens.
 expect_bright() {
@@ -209,8 +268,8 @@ expect_bright() {
 # Scenarios
 
 # A first start in an empty folder: a window titled "Vorrakai" with an 800 × 600 drawing
-# area that cannot be resized, showing the title menu; a visit to the options screen that
-# changes a binding but leaves with Escape; nothing is written.
+# area that can be made larger but not smaller, showing the title menu; a visit to the
+# options screen that changes a binding but leaves with Escape; nothing is written.
 scenario_startup_no_files() {
     start_display
     start_game
@@ -222,7 +281,7 @@ scenario_startup_no_files() {
     [[ $(xdotool getwindowname "$window") == Vorrakai ]] || fail "the title is not Vorrakai"
     hints=$(xprop -id "$window" WM_NORMAL_HINTS)
     grep -q 'minimum size: 800 by 600' <<<"$hints" || fail "the window can be made smaller: $hints"
-    grep -q 'maximum size: 800 by 600' <<<"$hints" || fail "the window can be made larger: $hints"
+    grep -q 'maximum size' <<<"$hints" && fail "the window cannot be made larger: $hints"
 
     # What the window shows: the large title text and the default high-score table.
     local title
@@ -381,16 +440,25 @@ scenario_game_over_by_overheating() {
     [[ $(files_in_work | grep -vc '^screenshot-[0-9]\{14\}\.png$') == 0 ]] || fail "unexpected files"
 }
 
-# game.opt asking for full screen: the game still starts and plays under a bare X server
-# (no 800 × 600 mode there, so it covers the screen and scales), and F2 still writes an
-# 800 × 600 screenshot.
+# game.opt asking for full screen: the window covers the whole screen (1024 × 768), also
+# on a bare X server where no window manager makes it full screen, and the screen shows
+# the whole picture scaled by 1.28: the title's menu and, in play, the heads-up text, read
+# from the screen itself. F2 still writes an 800 × 600 screenshot.
 scenario_full_screen_option() {
     start_display
     write_options 1 162 160 38 40 37 39
     keep_copies game.opt
     start_game
+    expect_geometry 0 0 1024 768
+    local screen
+    screen=$(grab_screen title)
+    expect_bright "$screen" "the title \"Vorrakai\" on the screen" 100 256 128 512 58
+    expect_bright "$screen" "the menu item \"Start\" on the screen" 50 384 256 256 58
+    expect_bright "$screen" "the menu item \"Exit\" on the screen" 50 384 384 256 58
     press Return
     sleep 1
+    screen=$(grab_screen play)
+    expect_bright "$screen" "the heads-up \"Score\" on the screen" 60 25 12 230 51
     press F2
     wait_for_file 'screenshot-*.png' || fail "no screenshot appeared after F2 in full screen"
     sleep 0.5
@@ -505,10 +573,106 @@ scenario_no_display() {
     expect_no_files
 }
 
+# The window resized by the player: the picture fills the new size as far as its shape
+# allows, evenly scaled and centred, with black bars on the sides that are left over.
+scenario_window_resize() {
+    start_display
+    start_game
+    local shown
+    # To the corner first, so that the larger window stays on the screen for xwd.
+    xdotool windowmove --sync "$window" 0 0
+    # Wider: bars left and right, the picture 1:1 between them.
+    xdotool windowsize --sync "$window" 1000 600
+    sleep 1
+    [[ $("$probe" "$(grab_window wide)") == "1000 600" ]] || fail "the window did not take 1000 x 600"
+    shown=$(grab_window wide)
+    expect_black "$shown" "the bar on the left" 0 0 100 600
+    expect_black "$shown" "the bar on the right" 900 0 100 600
+    expect_bright "$shown" "the title \"Vorrakai\"" 100 300 100 400 45
+    expect_bright "$shown" "the high-score table" 100 350 450 300 100
+    # Taller: bars above and below.
+    xdotool windowsize --sync "$window" 800 700
+    sleep 1
+    shown=$(grab_window tall)
+    [[ $("$probe" "$shown") == "800 700" ]] || fail "the window is $("$probe" "$shown"), not 800 x 700"
+    expect_black "$shown" "the bar at the top" 0 0 800 50
+    expect_black "$shown" "the bar at the bottom" 0 650 800 50
+    expect_bright "$shown" "the title \"Vorrakai\"" 100 200 150 400 45
+    # The picture's own shape, larger (and still on the screen under a window manager's
+    # title bar): scaled by 1.2, no bars, the menu in place.
+    xdotool windowsize --sync "$window" 960 720
+    sleep 1
+    shown=$(grab_window large)
+    [[ $("$probe" "$shown") == "960 720" ]] || fail "the window is $("$probe" "$shown"), not 960 x 720"
+    expect_bright "$shown" "the title \"Vorrakai\" scaled" 100 240 120 480 54
+    expect_bright "$shown" "the menu item \"Start\" scaled" 50 360 240 240 54
+    expect_bright "$shown" "the high-score table scaled" 100 300 540 360 120
+    # And it still plays: into play, the heads-up text where the scale puts it.
+    press Return
+    sleep 1
+    shown=$(grab_window play)
+    expect_bright "$shown" "the heads-up text scaled" 60 24 12 216 48
+    expect_running
+}
+
+# Pixels of the ship's strip (the middle of the picture, where a new ship starts and coasts
+# to the right) that differ between two pictures of the window. The asteroids spin on every
+# frame drawn, paused or not, so the whole picture never stands still; the ship does.
+ship_strip_changes() { "$probe" "$1" "$2" 380 270 180 60; }
+
+# Another window takes the keyboard during play: the game pauses (the coasting ship stands
+# still between two pictures of the window), stays paused when the focus comes back, and
+# Pause resumes it (the ship coasts on). The other window is opened before play, so that
+# the focus leaves a fraction of a second into the game, long before any asteroid can
+# reach the ship.
+scenario_focus_loss_pauses() {
+    start_display
+    command -v xlogo >/dev/null || fail "xlogo is missing (x11-apps)"
+    xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
+    other_pid=$!
+    local other
+    other=$(timeout 30 xdotool search --sync --onlyvisible --class xlogo 2>/dev/null | head -n 1) || true
+    [[ -n $other ]] || fail "the other window did not appear"
+    start_game
+
+    # Into play, a short push forward so that the ship coasts, then the focus goes away.
+    xdotool key Return
+    sleep 0.3
+    xdotool keydown Up
+    sleep 0.3
+    xdotool keyup Up
+    xdotool windowfocus --sync "$other"
+    sleep 0.5
+    local first second changed
+    first=$(grab_window unfocused-1)
+    sleep 1
+    second=$(grab_window unfocused-2)
+    changed=$(ship_strip_changes "$first" "$second")
+    ((changed == 0)) || fail "the game went on while another window had the focus ($changed pixels changed)"
+    expect_bright "$second" "the heads-up text of a game in play" 60 20 10 180 40
+
+    xdotool windowfocus --sync "$window"
+    sleep 1
+    first=$(grab_window refocused-1)
+    sleep 1
+    second=$(grab_window refocused-2)
+    changed=$(ship_strip_changes "$first" "$second")
+    ((changed == 0)) || fail "the game resumed by itself when the focus came back ($changed pixels changed)"
+
+    press Pause
+    first=$(grab_window resumed-1)
+    sleep 0.3
+    second=$(grab_window resumed-2)
+    changed=$(ship_strip_changes "$first" "$second")
+    ((changed > 0)) || fail "Pause did not resume the game: the ship stands still"
+    expect_running
+}
+
 if ! declare -F "scenario_$scenario" >/dev/null; then
     echo "unknown scenario: $scenario"
     exit 2
 fi
 started=$SECONDS
+[[ $window_manager == wm ]] && note "under a window manager (openbox)"
 "scenario_$scenario"
 note "passed in $((SECONDS - started)) s"

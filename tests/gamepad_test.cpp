@@ -1,0 +1,347 @@
+// A whole game played on a pad: SDL's virtual joystick, plugged into the real game
+// in-process, drives the title, play (turn, thrust, fire, shield), the pause, the in-game
+// menu and the ship-lost screens. Also: the focus or the pad lost in play pauses the game,
+// and pad presses that a screen does not read never act on a later one.
+#include <SDL.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "platform/gamepad.h"
+#include "platform/keyboard.h"
+#include "playfield/asteroid.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "records/options.h"
+#include "records/options_screen.h"
+#include "shell/frame.h"
+#include "shell/globals.h"
+#include "shell/screens.h"
+#include "tests/scenario.h"
+
+namespace {
+
+class GamepadTest : public GameScenario {
+protected:
+    void SetUp() override {
+        GameScenario::SetUp();
+        SDL_VirtualJoystickDesc description{};
+        description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        description.naxes = SDL_CONTROLLER_AXIS_MAX;
+        description.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        description.name = "Vorrakai test pad";
+        deviceIndex_ = SDL_JoystickAttachVirtualEx(&description);
+        ASSERT_GE(deviceIndex_, 0) << SDL_GetError();
+        joystick_ = SDL_JoystickOpen(deviceIndex_);
+        ASSERT_NE(joystick_, nullptr) << SDL_GetError();
+        Frames(1);  // the game sees the pad arrive
+        ASSERT_EQ(OpenPadCount(), 1);
+    }
+    void TearDown() override {
+        Unplug();
+        Frames(1);
+        ResetGameGlobals();
+        GameScenario::TearDown();
+    }
+
+    void Unplug() {
+        if (joystick_ == nullptr) return;
+        SDL_JoystickClose(joystick_);
+        joystick_ = nullptr;
+        SDL_JoystickDetachVirtual(deviceIndex_);
+    }
+
+    void Set(SDL_GameControllerButton button, bool down) {
+        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+    }
+    void Lean(SDL_GameControllerAxis axis, int value) {
+        SDL_JoystickSetVirtualAxis(joystick_, axis, static_cast<Sint16>(value));
+    }
+    // A press and release: the frame that pumps the events turns the press into input,
+    // the next frame acts on it.
+    void Press(SDL_GameControllerButton button) {
+        Set(button, true);
+        Frames(1);
+        Set(button, false);
+        Frames(1);
+    }
+    static float ShipRotation() { return shipList->First()->rotation; }
+    static std::size_t MissileCount() { return missileList ? missileList->Count() : 0; }
+    // One large asteroid standing still far from the ship, so the level neither ends nor
+    // kills the ship.
+    static void QuietField() {
+        ClearField();
+        TAsteroid::Create(60, 60, 3);
+        asteroidList->First()->dx = 0;
+        asteroidList->First()->dy = 0;
+    }
+
+    int deviceIndex_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+void PushFocusLost() {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
+    // The title: the D-pad and the stick move, A chooses Start.
+    Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(menuChoice, 2);
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // one step per push, however long it leans
+    Frames(4);
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    Frames(1);
+    EXPECT_EQ(menuChoice, 1);
+    Press(SDL_CONTROLLER_BUTTON_A);
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    QuietField();
+
+    // Turning: the stick and the D-pad both turn; a stick resting inside the dead zone does not.
+    const float start = ShipRotation();
+    Lean(SDL_CONTROLLER_AXIS_LEFTX, 5000);
+    Frames(5);
+    EXPECT_EQ(ShipRotation(), start) << "a resting stick turned the ship";
+    Lean(SDL_CONTROLLER_AXIS_LEFTX, -32768);
+    Frames(5);
+    Lean(SDL_CONTROLLER_AXIS_LEFTX, 0);
+    const float afterLeft = ShipRotation();
+    EXPECT_NE(afterLeft, start);
+    Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    Frames(20);
+    Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    Frames(1);
+    EXPECT_NE(ShipRotation(), afterLeft);
+
+    // Thrust forward moves the ship.
+    const float startX = shipList->First()->x, startY = shipList->First()->y;
+    Set(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
+    Frames(10);
+    Set(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
+    Frames(1);
+    EXPECT_GT(std::hypot(shipList->First()->x - startX, shipList->First()->y - startY), 0.5f);
+
+    // A fires one missile per press, held or not.
+    if (missileList) missileList->Clear();
+    Set(SDL_CONTROLLER_BUTTON_A, true);
+    Frames(10);
+    Set(SDL_CONTROLLER_BUTTON_A, false);
+    Frames(1);
+    EXPECT_EQ(MissileCount(), 1u);
+
+    // The shield, on the right shoulder and on the right trigger; off when let go.
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    Frames(2);
+    EXPECT_EQ(shieldOn, 1);
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    Frames(2);
+    EXPECT_EQ(shieldOn, 0);
+    Lean(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    Frames(2);
+    EXPECT_EQ(shieldOn, 1);
+    Lean(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
+    Frames(2);
+    EXPECT_EQ(shieldOn, 0);
+
+    // Start pauses and resumes.
+    Press(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(gameState, STATE_PAUSED);
+    Frames(5);
+    EXPECT_EQ(gameState, STATE_PAUSED);
+    Press(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+
+    // Back opens the in-game menu; down twice to Cancel, A goes back to play. Back again
+    // opens it, and Back leaves it.
+    Press(SDL_CONTROLLER_BUTTON_BACK);
+    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+    EXPECT_EQ(menuChoice, 4);
+    Press(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    Press(SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_EQ(gameState, STATE_GAME_MENU);
+    Press(SDL_CONTROLLER_BUTTON_BACK);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+
+    // Three ships lost: A continues twice, then goes back to the title.
+    for (int lost = 1; lost <= 3; ++lost) {
+        shieldCharge = 1;
+        Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+        Frames(3);
+        Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+        Frames(1);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST) << "ship " << lost;
+        EXPECT_EQ(shipsLeft, 3 - lost);
+        Press(SDL_CONTROLLER_BUTTON_A);
+        if (lost < 3) {
+            ASSERT_EQ(gameState, STATE_PLAYING);
+            EXPECT_EQ(shipList->Count(), 1u);
+            QuietField();
+        }
+    }
+    EXPECT_EQ(gameState, STATE_TITLE);
+}
+
+// Presses on screens that do not read them are dropped: after a pause, the in-game menu
+// and a ship-lost screen full of presses, play goes on as if none had been made.
+TEST_F(GamepadTest, PressesNoScreenReadsDoNotActLater) {
+    StartGame();
+    QuietField();
+    Press(SDL_CONTROLLER_BUTTON_START);
+    ASSERT_EQ(gameState, STATE_PAUSED);
+    for (const auto button : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_B,
+                              SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_Y})
+        Press(button);
+    EXPECT_EQ(gameState, STATE_PAUSED);
+    if (missileList) missileList->Clear();
+    Press(SDL_CONTROLLER_BUTTON_START);
+    Frames(3);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(MissileCount(), 0u) << "an A pressed while paused fired later";
+
+    // Start in the in-game menu is not a pause waiting for play; the title's Back is not
+    // an Escape waiting for play.
+    Press(SDL_CONTROLLER_BUTTON_BACK);
+    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    Press(SDL_CONTROLLER_BUTTON_START);
+    Press(SDL_CONTROLLER_BUTTON_BACK);
+    Frames(3);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(KeyHit(VK_PAUSE) + KeyHit(VK_ESCAPE) + KeyHit(VK_RETURN), 0);
+
+    // Game over with a high score: A leaves the name as it stands, and no Space went in.
+    shipsLeft = 1;
+    score = 600;  // above the default table's best, below the first extra ship
+    shieldCharge = 1;
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    Frames(3);
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    ASSERT_EQ(gameState, STATE_SHIP_LOST);
+    ASSERT_EQ(shipsLeft, 0);
+    for (const int letter : {'A', 'D', 'A'}) {
+        Tap(letter);
+        Frames(1);
+    }
+    Press(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(playerName, "ADA");
+    Press(SDL_CONTROLLER_BUTTON_BACK);
+    StartGame();
+    Frames(3);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+}
+
+// The pad and the keyboard at once: letting go of the pad does not release a key held on
+// the keyboard, and the pad follows a control rebound meanwhile.
+TEST_F(GamepadTest, PadAndKeyboardTogether) {
+    StartGame();
+    QuietField();
+    Hold(keyShield);
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    Frames(2);
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    Frames(2);
+    EXPECT_EQ(shieldOn, 1) << "the keyboard still holds the shield";
+    Release(keyShield);
+    Frames(2);
+    EXPECT_EQ(shieldOn, 0);
+
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
+    Frames(2);
+    const int oldShield = keyShield;
+    keyShield = 'S';
+    Frames(2);
+    EXPECT_FALSE(KeyDown(oldShield)) << "the pad still holds a key that is no longer the shield";
+    EXPECT_EQ(shieldOn, 1);
+    Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
+    Frames(2);
+    EXPECT_EQ(shieldOn, 0);
+}
+
+// Losing the focus or the pad in play pauses as the Pause key does; getting it back does
+// not resume. On other screens it changes nothing.
+TEST_F(GamepadTest, FocusOrPadLostInPlayPauses) {
+    StartGame();
+    QuietField();
+    PushFocusLost();
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_PAUSED);
+    SDL_Event gained{};
+    gained.type = SDL_WINDOWEVENT;
+    gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    SDL_PushEvent(&gained);
+    Frames(5);
+    EXPECT_EQ(gameState, STATE_PAUSED);
+    Press(SDL_CONTROLLER_BUTTON_START);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+
+    Tap(VK_ESCAPE);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    PushFocusLost();
+    Frames(3);
+    EXPECT_EQ(gameState, STATE_GAME_MENU);
+    Tap(VK_ESCAPE);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_PLAYING);
+
+    Unplug();
+    Frames(1);
+    EXPECT_EQ(OpenPadCount(), 0);
+    EXPECT_EQ(gameState, STATE_PAUSED);
+    Tap(VK_PAUSE);  // the keyboard resumes a game the pad paused
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+}
+
+// In the options screen the pad moves and chooses; a row waiting for a key gets nothing
+// from the pad (any key would become the binding), the window/full-screen row takes the
+// D-pad's arrows, and Exit leaves. A button set at the end of frame n is pumped at the end
+// of frame n + 1 and read in frame n + 2.
+TEST_F(GamepadTest, OptionsScreenByPad) {
+    ResetOptionsScreen();  // row 1: window or full screen
+    int capturedRow = 0;
+    const std::vector<std::function<void()>> script = {
+        [&] { Set(SDL_CONTROLLER_BUTTON_A, true); },
+        [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
+        [&] { Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true); },  // toggles the waiting row 1
+        [&] { Set(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false); },
+        [&] { Set(SDL_CONTROLLER_BUTTON_DPAD_DOWN, true); },
+        [&] { Set(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false); },
+        [&] { Set(SDL_CONTROLLER_BUTTON_A, true); },  // row 2, Fire, waits for a key
+        [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
+        [&] {
+            capturedRow = optionsCapturing == 1 ? optionsRow : 0;
+            Set(SDL_CONTROLLER_BUTTON_A, true);
+        },
+        [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
+        [&] { Tap('F'); },
+        [&] {
+            optionsRow = 10;  // Exit
+            Set(SDL_CONTROLLER_BUTTON_A, true);
+        },
+        [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
+    };
+    std::size_t frame = 0;
+    SetPresentHook([&] {
+        if (frame < script.size()) script[frame]();
+        // A screen that does not leave on Exit is told to by the keyboard, not left to hang.
+        if (frame > script.size() + 5) Tap(VK_ESCAPE);
+        ++frame;
+    });
+    RunOptionsScreen();
+    SetPresentHook(nullptr);
+    EXPECT_LE(frame, script.size() + 2) << "Exit chosen with A did not leave";
+    EXPECT_EQ(capturedRow, 2);
+    EXPECT_EQ(options.editScreen, 1) << "right on the screen row did not toggle it";
+    EXPECT_EQ(options.editFire, 'F') << "the pad's A became the binding";
+}
+
+}  // namespace
