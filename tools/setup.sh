@@ -10,6 +10,7 @@ packages=(
     fonts-play
     xvfb xdotool x11-utils x11-apps libx11-dev
     clang libclang-rt-14-dev
+    dpkg-dev lintian desktop-file-utils appstream file man-db librsvg2-bin
 )
 
 missing=()
