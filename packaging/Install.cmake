@@ -46,6 +46,8 @@ string(STRIP "${VORRAKAI_FONTS_LICENSE}" VORRAKAI_FONTS_LICENSE)
 set(VORRAKAI_FONTS_LICENSE " ${VORRAKAI_FONTS_LICENSE}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${packaging_out}/copyright @ONLY)
 install(FILES ${packaging_out}/copyright DESTINATION ${VORRAKAI_DOC_DIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vorrakai)
 
 # Debian wants the man page and the changelog compressed, without a time stamp so the
 # package is the same from build to build.

@@ -468,11 +468,17 @@ scenario_installed_menu_entry() {
     note "starting: ${words[*]}"
     start_display
     start_game
+    # Desktops match the window to its menu entry (and icon) by its class.
+    local wm_class startup_class
+    wm_class=$(xprop -id "$window" WM_CLASS)
+    startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+    [[ -n $startup_class && $wm_class == *"\"$startup_class\""* ]] ||
+        fail "the window's $wm_class does not match StartupWMClass=$startup_class"
     # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
     press Down Return Down Return space Down Down Down Down Down Down Return
     sleep 1
-    # Back to the title, Start, and a screenshot.
-    press Escape Return
+    # Back to the title (its highlight still on Options), Start, and a screenshot.
+    press Escape Up Return
     sleep 1
     press F2
     local folder=$data_home/vorrakai tries

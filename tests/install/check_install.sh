@@ -54,6 +54,7 @@ expected_files() {
     echo share/man/man6/vorrakai.6.gz
     echo share/doc/vorrakai/copyright
     echo share/doc/vorrakai/changelog.gz
+    echo share/lintian/overrides/vorrakai
 }
 
 # Fails unless the folder holds exactly the expected files under the prefix.
@@ -143,7 +144,7 @@ tree)
     DESTDIR=$stage cmake --install "$build_dir" --prefix /opt/vorrakai >"$scratch/install.log" ||
         { cat "$scratch/install.log"; fail "cmake --install failed"; }
     while read -r installed; do
-        [[ $installed == "$stage"/* ]] || fail "installed outside DESTDIR: $installed"
+        [[ $installed == /opt/vorrakai/* ]] || fail "installed outside the prefix: $installed"
     done <"$build_dir/install_manifest.txt"
     expect_installed_files "$stage" /opt/vorrakai
     note "the install tree holds the $(expected_files | wc -l) expected files and no others"
