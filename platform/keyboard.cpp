@@ -26,6 +26,8 @@ void FlushKeys() {
     held.fill(false);
 }
 
+void ForgetKeyHits() { hits.fill(0); }
+
 void PressKey(int code) {
     if (!InTable(code)) return;
     // Auto-repeat sends more presses while the key is held; only the first one counts.

@@ -29,6 +29,10 @@ bool KeyDown(int code);
 // Forgets every pending hit and every held key.
 void FlushKeys();
 
+// Forgets every pending hit but keeps the held keys: a key the player is holding down
+// still counts as held, and no press made before now acts later.
+void ForgetKeyHits();
+
 // Feeds the table: the event pump calls these, and so do tests that script key presses.
 void PressKey(int code);
 void ReleaseKey(int code);

@@ -13,9 +13,7 @@
 
 namespace {
 
-constexpr int kMixFrequency = 44100;
-constexpr int kMixChannels = 2;        // stereo
-constexpr int kMixBufferSamples = 1024;  // about 23 ms at 44.1 kHz: short enough to feel instant
+constexpr int kMixChannels = 2;  // stereo
 constexpr int kFirstChannelCount = 8;
 
 bool audioOpen = false;
@@ -97,7 +95,7 @@ bool InitAudio() {
     // subsystem brings up SDL's event handling, which would otherwise catch them.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    if (Mix_OpenAudio(kMixFrequency, MIX_DEFAULT_FORMAT, kMixChannels, kMixBufferSamples) != 0) {
+    if (Mix_OpenAudio(kSoundMixRate, MIX_DEFAULT_FORMAT, kMixChannels, kSoundMixBlockSamples) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

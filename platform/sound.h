@@ -25,6 +25,11 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// The mixer's output: 44.1 kHz stereo, mixed in blocks of 1024 samples (about 23 ms, short
+// enough to feel instant). A sound started during a block begins with the next one.
+constexpr int kSoundMixRate = 44100;
+constexpr int kSoundMixBlockSamples = 1024;
+
 // The most channels the mixer is ever given. Each costs mixing time while it plays, and a
 // pile of overlapping copies of one sound past this adds noise rather than anything heard.
 constexpr int kMaxSoundChannels = 256;

@@ -48,6 +48,16 @@ void DrawFrozenField() {
     DrawHud();
 }
 
+// Back to play from a screen that reads only one key (the pause, the continue prompt).
+// Whatever else was pressed there went unanswered and must not act now: left pending, an
+// Escape, Down, Enter typed while paused would open the in-game menu and choose Exit Game
+// in the first frames of play. Held keys stay held, so a shield raised before Space is up
+// when the new ship appears.
+void ResumePlay() {
+    ForgetKeyHits();
+    gameState = STATE_PLAYING;
+}
+
 }  // namespace
 
 double Distance(int x1, int y1, int x2, int y2) {
@@ -105,7 +115,7 @@ void PlayingFrame() {
 
 void PausedFrame() {
     DrawFrozenField();
-    if (KeyHit(VK_PAUSE)) gameState = STATE_PLAYING;
+    if (KeyHit(VK_PAUSE)) ResumePlay();
 }
 
 void GameMenuFrame() {
@@ -136,7 +146,7 @@ void ShipLostFrame() {
         }
     } else if (KeyHit(VK_SPACE)) {
         TShip::Create();
-        gameState = STATE_PLAYING;
+        ResumePlay();
     }
 }
 

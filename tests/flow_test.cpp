@@ -1,6 +1,7 @@
 // The rules of a game as the player meets them: levels, lives, extra ships, pending keys,
 // the menus, the name entry, the saucer's schedule.
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 
 #include "platform/canvas.h"
@@ -284,6 +285,59 @@ TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
     EXPECT_EQ(sparkList->First()->y, sparkY);
     EXPECT_EQ(asteroidList->First()->x, asteroidX);
 }
+
+// The screens that hand back to play after reading a single key: whatever else the
+// player pressed there was never asked for, and must not act once play resumes.
+struct ResumeCase {
+    const char* label;
+    bool loseAShip;  // the screen comes with a lost ship, not with a key
+    int screen;  // the state that waits
+    int resumeKey;
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* out) { *out << c.label; }
+
+class ResumeTest : public GameScenario, public ::testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(ResumeTest, KeysPressedWhileWaitingDoNotActInPlay) {
+    const ResumeCase& c = GetParam();
+    StartGame();
+    if (c.loseAShip) {
+        OverheatShipNextFrame();
+    } else {
+        Tap(c.resumeKey);
+    }
+    Frames(1);
+    ASSERT_EQ(gameState, c.screen);
+
+    // Escape, Down, Enter: left pending, they would open the in-game menu and choose
+    // Exit Game in the first frames of play. Fire and F2 would fire and take a picture.
+    for (int key : {VK_ESCAPE, VK_DOWN, VK_RETURN, keyFire, VK_F2}) {
+        Tap(key);
+        Frames(1);
+        ASSERT_EQ(gameState, c.screen);
+    }
+    Hold(keyShield);  // a key held through the hand-over is still held afterwards
+    Tap(c.resumeKey);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    const int shotsBefore = SoundsPlayed("res/shot.wav");
+    Frames(30);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(quitGame, 0);
+    EXPECT_EQ(SoundsPlayed("res/shot.wav"), shotsBefore);
+    EXPECT_TRUE(!missileList || missileList->IsEmpty());
+    EXPECT_EQ(shieldOn, 1);
+    EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a screenshot was taken";
+    Release(keyShield);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flow, ResumeTest,
+    ::testing::Values(
+        ResumeCase{"Pause", false, STATE_PAUSED, VK_PAUSE},
+        ResumeCase{"ContinueAfterALostShip", true, STATE_SHIP_LOST, VK_SPACE}),
+    [](const ::testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.label); });
 
 struct NameCase {
     const char* label;

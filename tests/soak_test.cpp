@@ -767,7 +767,7 @@ TEST_P(SoakTest, MashingKeysThroughEveryScreenBreaksNoRuleAndKeepsMemoryFlat) {
         EXPECT_GE(soak.quitsFromGameMenu, 1) << figures;
         EXPECT_GE(soak.framesWithSaucer, 200) << figures;
     } else {
-        std::printf("[ soak     ]   shorter than %d frames a seed: how far it went is not checked\n",
+        std::printf("[ soak     ]   shorter than %d frames a seed: how far it went and the heap are not checked\n",
                     kFullSeedFrames);
     }
 
@@ -781,6 +781,9 @@ TEST_P(SoakTest, MashingKeysThroughEveryScreenBreaksNoRuleAndKeepsMemoryFlat) {
     // bytes a frame would exceed that over the 40000 frames after warm-up.
     // (Under AddressSanitizer malloc is replaced and mallinfo2 says nothing; its leak check
     // stands in.)
+    // A short run (the quick test loop) warms up too briefly: the first saucer, say, may
+    // still be to come, and with it pictures and sounds loaded on first use.
+    if (FramesPerSeed() < kFullSeedFrames) return;
     ASSERT_GE(soak.memory.size(), 2u);
     const TMemorySample& base = soak.memory.front();
     constexpr std::size_t kSparkBlockBytes = sizeof(TSpark) + 32;  // the block and malloc's own

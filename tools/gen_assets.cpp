@@ -23,6 +23,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+constexpr double kShieldBurstPeak = 0.22;  // of full scale, for one copy: set for the held shield
 
 // ---------------------------------------------------------------------------------------
 // Deterministic random numbers (SplitMix64).
@@ -1045,28 +1046,39 @@ TWave ThrustSound() {
     return w;
 }
 
+// The shield. The ship starts this sound again on every frame the shield is up, so a held
+// shield is some ninety copies of it a frame apart. Each copy is therefore a short airy
+// burst that has nearly died away within a tenth of a second: held, the copies blend into
+// a steady shimmering hiss with a faint sixty-a-second flutter; tapped, it is one soft
+// "fsh". Its level is set for the held case, where the copies add up, so that the sum
+// neither clips nor drowns the rest of the game. The file keeps its old length and format;
+// after the burst it is silent.
 TWave WhooshSound() {
     TRng rng(0xF00D5ull);
     TWave w = MakeWave(11025, 2, 1.54, false);
     const size_t frames = w.samples.size() / 2;
-    const double length = static_cast<double>(frames) / w.rate;
-    TSvf main, airL, airR;
+    constexpr double kAttack = 0.004, kDecay = 0.045, kEnd = 0.35;  // seconds
+    TSvf bodyL, bodyR, airL, airR;
     for (size_t f = 0; f < frames; ++f) {
-        const double t = static_cast<double>(f) / w.rate, u = t / length;
-        const double sweep = std::sin(kPi * std::pow(u, 0.8));
-        main.Set(250.0 + 2300.0 * sweep * sweep, 2.2, w.rate);
-        main.Run(rng.Signed());
-        airL.Set(3000, 0.7, w.rate);
-        airR.Set(3000, 0.7, w.rate);
+        const double t = static_cast<double>(f) / w.rate;
+        if (t > kEnd) break;
+        // The band falls a little as the burst fades, which reads as energy settling.
+        const double centre = 1400.0 - 500.0 * std::min(1.0, t / 0.1);
+        bodyL.Set(centre, 1.6, w.rate);
+        bodyR.Set(centre * 1.06, 1.6, w.rate);
+        airL.Set(3200, 0.8, w.rate);
+        airR.Set(3400, 0.8, w.rate);
+        const double shared = rng.Signed();  // mostly the same noise on both sides: centred
+        bodyL.Run(0.8 * shared + 0.2 * rng.Signed());
+        bodyR.Run(0.8 * shared + 0.2 * rng.Signed());
         airL.Run(rng.Signed());
         airR.Run(rng.Signed());
-        const double env = std::pow(std::sin(kPi * std::pow(u, 0.75)), 1.6);
-        const double pan = Smoothstep(0.1, 0.9, u);  // left to right
-        const double s = main.band * env;
-        w.samples[2 * f] = s * std::cos(pan * kPi / 2) + 0.12 * airL.band * env;
-        w.samples[2 * f + 1] = s * std::sin(pan * kPi / 2) + 0.12 * airR.band * env;
+        const double env = std::min(1.0, t / kAttack) * std::exp(-t / kDecay) *
+                           (1.0 - Smoothstep(kEnd * 0.7, kEnd, t));
+        w.samples[2 * f] = (bodyL.band + 0.3 * airL.band) * env;
+        w.samples[2 * f + 1] = (bodyR.band + 0.3 * airR.band) * env;
     }
-    Finish(w, 0.85, 0.005, 0.02);
+    Finish(w, kShieldBurstPeak, 0.0, 0.0);
     return w;
 }
 

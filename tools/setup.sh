@@ -1,17 +1,27 @@
 #!/usr/bin/env bash
 # Shared set-up of ./play and ./test: install the Debian packages that are missing,
-# configure once, build. Quiet and quick when everything is already there.
+# configure, build. Quiet and quick when everything is already there.
+#
+#   tools/setup.sh game    what ./play needs: the game's packages, the game alone built
+#   tools/setup.sh         what ./test needs: every package, the game, tests and benchmarks
 set -euo pipefail
+mode=${1:-all}
+build_dir=${VORRAKAI_BUILD_DIR:-build}
 
-packages=(
+game_packages=(
     cmake g++ pkg-config make
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
-    libgtest-dev googletest libbenchmark-dev
     fonts-play
+)
+test_packages=(
+    libgtest-dev googletest libbenchmark-dev
     xvfb xdotool x11-utils x11-apps libx11-dev
     clang libclang-rt-14-dev
     dpkg-dev lintian desktop-file-utils appstream file man-db librsvg2-bin
 )
+
+packages=("${game_packages[@]}")
+[[ $mode == game ]] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -24,8 +34,20 @@ if ((${#missing[@]})); then
     sudo=()
     [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     export DEBIAN_FRONTEND=noninteractive
-    "${sudo[@]}" apt-get update -qq
-    "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+    # Another apt run (an update in the background) may hold the lock for a while.
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-bash tools/build.sh "${VORRAKAI_BUILD_DIR:-build}"
+if [[ $mode == game ]]; then
+    # The game alone. A build folder that ./test has set up keeps its settings (changing
+    # them would only make the next ./test configure again); a new one gets no tests.
+    if [[ -f $build_dir/configured-with ]]; then
+        read -r -a options <"$build_dir/configured-with" || true
+    else
+        options=(-DVORRAKAI_TESTS=OFF -DVORRAKAI_BENCH=OFF)
+    fi
+    VORRAKAI_BUILD_TARGET=vorrakai bash tools/build.sh "$build_dir" "${options[@]}"
+else
+    bash tools/build.sh "$build_dir" -DVORRAKAI_TESTS=ON -DVORRAKAI_BENCH=ON
+fi

@@ -451,6 +451,41 @@ scenario_unwritable_folder() {
     expect_no_files
 }
 
+# Keys pressed while paused that the pause does not answer (Escape, Down, Enter: the way
+# to Exit Game in the in-game menu) are forgotten when Pause resumes play: the game goes on
+# instead of quitting, and F2 then finds it in play.
+scenario_keys_while_paused() {
+    start_display
+    start_game
+    press Return
+    sleep 1
+    press Pause Escape Down Return Pause
+    sleep 1
+    expect_running
+    press F2
+    wait_for_file 'screenshot-*.png' || fail "no screenshot after the pause: the game is not in play"
+    sleep 0.5
+    expect_running
+}
+
+# Exit on the title menu ends the program with status 0 and writes nothing.
+scenario_title_exit() {
+    start_display
+    start_game
+    press Up Return
+    local tries
+    for ((tries = 0; tries < 100; tries++)); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 10 s after Exit"
+    local status=0
+    wait "$game_pid" || status=$?
+    game_pid=
+    ((status == 0)) || fail "Exit ended the game with status $status"
+    expect_no_files
+}
+
 # The installed game started from its desktop entry (run by tests/install/check_install.sh
 # with VORRAKAI_DESKTOP_FILE and VORRAKAI_INSTALLED_BIN): the Exec line as written, the
 # installed folder first on PATH, a home and XDG_DATA_HOME of its own. Save on the options
