@@ -1,4 +1,29 @@
-// The program's entry: start-up, then the frame loop until the game is quit.
+// The program's entry: the command line, then start-up and the frame loop until the game
+// is quit.
+#include <cstdio>
+#include <string>
+
+#include "platform/data_folder.h"
+#include "shell/command_line.h"
 #include "shell/game.h"
 
-int main() { return RunGame(); }
+int main(int argc, char** argv) {
+    const TCommandLine commandLine = ParseCommandLine(argc, argv);
+    switch (commandLine.action) {
+        case TCommandAction::ShowHelp: std::fputs(HelpText(), stdout); return 0;
+        case TCommandAction::ShowVersion: std::fputs(VersionText().c_str(), stdout); return 0;
+        case TCommandAction::Refuse:
+            std::fprintf(stderr, "%s\n", commandLine.error.c_str());
+            return kUsageExitStatus;
+        case TCommandAction::Play: break;
+    }
+    if (commandLine.useDataFolder) {
+        // The game still runs without it: its files then go where they always went.
+        std::string reason;
+        if (!EnterPlayerDataFolder(reason)) {
+            std::fprintf(stderr, "vorrakai: cannot use the data folder (%s); keeping files in the starting folder\n",
+                         reason.c_str());
+        }
+    }
+    return RunGame();
+}

@@ -312,9 +312,23 @@ TEST(ResourceGenerator, WritesExactlyTheCommittedFiles) {
         ++files;
     }
     EXPECT_EQ(files, 19);
+    // The desktop icons, which the install rules take from res/icons/.
+    std::vector<std::string> icons;
+    for (int size : {16, 32, 48, 64, 128, 256}) icons.push_back("vorrakai-" + std::to_string(size) + ".png");
+    icons.push_back("vorrakai.svg");
+    for (const std::string& icon : icons) {
+        SCOPED_TRACE("icons/" + icon);
+        const std::vector<char> made = ReadFile(out / "icons" / icon);
+        ASSERT_FALSE(made.empty()) << "not written by the generator";
+        EXPECT_TRUE(made == ReadFile(committed / "icons" / icon))
+            << "res/icons/" << icon << " differs from what the generator writes: run the regenerate-assets target";
+    }
     int written = 0;
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(out)) ++written;
-    EXPECT_EQ(written, 19) << "the generator wrote other files too";
+    EXPECT_EQ(written, 20) << "the generator wrote other files too (19 and the icons folder)";
+    int iconsWritten = 0;
+    for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(out / "icons")) ++iconsWritten;
+    EXPECT_EQ(iconsWritten, static_cast<int>(icons.size())) << "the generator wrote other icons too";
     fs::remove_all(out);
 #endif
 }

@@ -329,11 +329,15 @@ TCanvas DrawRock(int width, int height, std::uint64_t seed, int craterCount, dou
 
 // --- Ship -------------------------------------------------------------------------------
 
+// The ship's outline and the white fuselage along it, nose to the right in a 32 x 32
+// square; the game's picture and the desktop icon are both drawn from them.
+const std::vector<TPoint> kShipBody = {{30.6, 16.0}, {18.0, 11.2}, {5.5, 3.0},  {9.5, 12.0}, {5.0, 13.3},
+                                       {5.0, 18.7},  {9.5, 20.0},  {5.5, 29.0}, {18.0, 20.8}};
+const std::vector<TPoint> kShipFuselage = {{29.0, 16.0}, {18.5, 13.2}, {7.0, 14.0}, {7.0, 18.0}, {18.5, 18.8}};
+
 TCanvas DrawShip() {
     TCanvas cv(32, 32);
-    const std::vector<TPoint> body = {{30.6, 16.0}, {18.0, 11.2}, {5.5, 3.0},  {9.5, 12.0},
-                                      {5.0, 13.3},  {5.0, 18.7},  {9.5, 20.0}, {5.5, 29.0},
-                                      {18.0, 20.8}};
+    const std::vector<TPoint>& body = kShipBody;
     const TRgb blueLit = Rgb255(110, 170, 255), blueDark = Rgb255(25, 55, 170);
     auto bodyShade = [&](double x, double y) {
         // Upper-left lit: brighter towards the top and the back of the upper wing.
@@ -353,8 +357,7 @@ TCanvas DrawShip() {
     DrawLine(cv, {6.4, 27.8}, {18.0, 20.1}, 1.1, Rgb255(170, 190, 230), 0.8, inBody);
 
     // White fuselage down the middle.
-    const std::vector<TPoint> fuselage = {{29.0, 16.0}, {18.5, 13.2}, {7.0, 14.0},
-                                          {7.0, 18.0},  {18.5, 18.8}};
+    const std::vector<TPoint>& fuselage = kShipFuselage;
     Paint(
         cv, [&](double x, double y) { return InPolygon(fuselage, x, y); },
         [&](double, double y) {
@@ -540,6 +543,223 @@ std::vector<std::uint8_t> DrawSparkRgba() {
     }
     return out;
 }
+
+
+// --- Desktop icon -----------------------------------------------------------------------
+
+// The application menu's icon: the ship climbing to the upper right over a dark disc of
+// space. It is designed on a 32 x 32 square and drawn afresh at each size (not scaled
+// down), so the small sizes stay sharp; the details that would only blur at 16 pixels
+// (stars, canopy, exhaust) come in from larger sizes.
+namespace icon {
+
+constexpr double kDesign = 32.0;              // the design square
+constexpr double kDiscRadius = 15.2;          // leaves a little room for the rim's smoothing
+constexpr double kShipScale = 0.86;           // ship units per design unit
+constexpr double kShipAngleDegrees = -45.0;   // nose up and to the right
+constexpr TPoint kShipPivot = {17.0, 16.0};   // the ship's middle, put at the icon's centre
+
+const TRgb kSpaceInner = Rgb255(30, 40, 92), kSpaceOuter = Rgb255(7, 9, 30), kRim = Rgb255(96, 128, 224);
+const TRgb kHullLit = Rgb255(150, 200, 255), kHullDark = Rgb255(45, 85, 205);
+const TRgb kFlameHot = Rgb255(255, 240, 170), kFlameCool = Rgb255(255, 120, 30);
+
+struct TStar {
+    double x, y, radius;
+};
+const std::vector<TStar> kStars = {{8.0, 9.0, 0.55},  {23.5, 24.0, 0.45}, {6.5, 19.0, 0.35},
+                                   {19.0, 6.0, 0.35}, {26.0, 12.5, 0.4},  {12.0, 26.5, 0.35}};
+
+// The exhaust behind the nozzles, in ship units.
+const std::vector<TPoint> kFlame = {{5.2, 13.6}, {0.5, 16.0}, {5.2, 18.4}};
+
+// From the ship's own units to the icon's design units, and back.
+TPoint ShipToDesign(TPoint p) {
+    const double a = kShipAngleDegrees * kPi / 180.0;
+    const double dx = (p.x - kShipPivot.x) * kShipScale, dy = (p.y - kShipPivot.y) * kShipScale;
+    return {kDesign / 2 + dx * std::cos(a) - dy * std::sin(a), kDesign / 2 + dx * std::sin(a) + dy * std::cos(a)};
+}
+TPoint DesignToShip(double x, double y) {
+    const double a = -kShipAngleDegrees * kPi / 180.0;
+    const double dx = (x - kDesign / 2) / kShipScale, dy = (y - kDesign / 2) / kShipScale;
+    return {kShipPivot.x + dx * std::cos(a) - dy * std::sin(a), kShipPivot.y + dx * std::sin(a) + dy * std::cos(a)};
+}
+
+TRgb HullShade(TPoint ship) {
+    const double t = Clamp01((ship.y - 3.0) / 26.0) * 0.8 + Clamp01((30.0 - ship.x) / 26.0) * 0.2;
+    return Mix(kHullLit, kHullDark, t);
+}
+
+TCanvas Draw(int size) {
+    TCanvas cv(size, size);
+    const double unit = size / kDesign;  // pixels per design unit
+    auto design = [&](double x, double y) { return TPoint{x / unit, y / unit}; };
+    auto inDisc = [&](double x, double y) {
+        const TPoint d = design(x, y);
+        return std::hypot(d.x - kDesign / 2, d.y - kDesign / 2) < kDiscRadius;
+    };
+
+    // Space, lit a little towards the upper left, inside a light rim that keeps the disc
+    // visible on a dark panel; the rim is at least a pixel wide at every size.
+    const double rimWidth = std::max(1.0 / unit, 0.9);
+    Paint(cv, inDisc, [&](double x, double y) {
+        const TPoint d = design(x, y);
+        const double fromLight = std::hypot(d.x - 12.0, d.y - 11.0) / (kDiscRadius * 1.6);
+        const TRgb space = Mix(kSpaceInner, kSpaceOuter, Clamp01(fromLight));
+        const double toEdge = kDiscRadius - std::hypot(d.x - kDesign / 2, d.y - kDesign / 2);
+        return toEdge < rimWidth ? kRim : space;
+    });
+    if (size >= 48) {
+        for (const TStar& star : kStars) {
+            Paint(
+                cv, [&](double x, double y) {
+                    const TPoint d = design(x, y);
+                    return std::hypot(d.x - star.x, d.y - star.y) < star.radius;
+                },
+                [](double, double) { return Rgb255(230, 235, 255); });
+        }
+    }
+
+    auto inShip = [&](const std::vector<TPoint>& shape) {
+        return [&, shape](double x, double y) {
+            const TPoint d = design(x, y);
+            const TPoint s = DesignToShip(d.x, d.y);
+            return InPolygon(shape, s.x, s.y);
+        };
+    };
+    if (size >= 32) {
+        Paint(cv, inShip(kFlame), [&](double x, double y) {
+            const TPoint d = design(x, y);
+            const TPoint s = DesignToShip(d.x, d.y);
+            return Mix(kFlameCool, kFlameHot, Clamp01((s.x - 0.5) / 4.7) * (1.0 - std::fabs(s.y - 16.0) / 2.4));
+        });
+    }
+    Paint(cv, inShip(kShipBody), [&](double x, double y) {
+        const TPoint d = design(x, y);
+        return HullShade(DesignToShip(d.x, d.y));
+    });
+    // The wings' leading edges, from the ship's own picture, where they stay a pixel wide.
+    if (size >= 32) {
+        const TInside inBody = inShip(kShipBody);
+        auto toPixels = [&](TPoint ship) {
+            const TPoint d = ShipToDesign(ship);
+            return TPoint{d.x * unit, d.y * unit};
+        };
+        const double width = std::max(1.0, 1.1 * kShipScale * unit);
+        DrawLine(cv, toPixels({6.4, 4.2}), toPixels({18.0, 11.9}), width, Rgb255(235, 245, 255), 0.9, inBody);
+        DrawLine(cv, toPixels({6.4, 27.8}), toPixels({18.0, 20.1}), width, Rgb255(170, 190, 230), 0.8, inBody);
+    }
+    Paint(cv, inShip(kShipFuselage), [&](double x, double y) {
+        const TPoint d = design(x, y);
+        const TPoint s = DesignToShip(d.x, d.y);
+        return Mix(Rgb255(255, 255, 255), Rgb255(175, 190, 220), Clamp01((s.y - 13.2) / 5.6));
+    });
+    if (size >= 48) {
+        Paint(
+            cv,
+            [&](double x, double y) {
+                const TPoint d = design(x, y);
+                const TPoint s = DesignToShip(d.x, d.y);
+                const double dx = (s.x - 19.5) / 3.4, dy = (s.y - 16.0) / 1.45;
+                return dx * dx + dy * dy < 1.0;
+            },
+            [&](double x, double y) {
+                const TPoint d = design(x, y);
+                const TPoint s = DesignToShip(d.x, d.y);
+                const double hl = std::exp(-((s.x - 19.0) * (s.x - 19.0) + (s.y - 15.4) * (s.y - 15.4)) / 0.9);
+                return Mix(Rgb255(20, 60, 150), Rgb255(150, 230, 255), Clamp01(hl));
+            });
+    }
+    return cv;
+}
+
+// RGBA bytes with the coverage as alpha, so the icon sits on any panel colour.
+std::vector<std::uint8_t> ToRgbaBytes(const TCanvas& cv) {
+    std::vector<std::uint8_t> out(static_cast<size_t>(cv.w) * cv.h * 4, 0);
+    for (size_t i = 0; i < cv.rgb.size(); ++i) {
+        const double alpha = Clamp01(cv.cov[i]);
+        if (alpha <= 0) continue;
+        // The canvas blends over black, so its colour is already multiplied by the coverage.
+        const TRgb c = cv.rgb[i] * (1.0 / alpha);
+        out[i * 4] = static_cast<std::uint8_t>(std::lround(Clamp01(c.r) * 255));
+        out[i * 4 + 1] = static_cast<std::uint8_t>(std::lround(Clamp01(c.g) * 255));
+        out[i * 4 + 2] = static_cast<std::uint8_t>(std::lround(Clamp01(c.b) * 255));
+        out[i * 4 + 3] = static_cast<std::uint8_t>(std::lround(alpha * 255));
+    }
+    return out;
+}
+
+std::string Hex(TRgb c) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<unsigned>(std::lround(Clamp01(c.r) * 255)),
+                  static_cast<unsigned>(std::lround(Clamp01(c.g) * 255)),
+                  static_cast<unsigned>(std::lround(Clamp01(c.b) * 255)));
+    return text;
+}
+
+std::string Points(const std::vector<TPoint>& shape) {
+    std::string text;
+    char pair[40];
+    for (const TPoint& p : shape) {
+        std::snprintf(pair, sizeof pair, "%s%g,%g", text.empty() ? "" : " ", p.x, p.y);
+        text += pair;
+    }
+    return text;
+}
+
+// The same design as a scalable picture, for desktops that draw icons at any size.
+std::string Svg() {
+    char transform[120];
+    std::snprintf(transform, sizeof transform, "translate(16 16) rotate(%g) scale(%g) translate(%g %g)",
+                  kShipAngleDegrees, kShipScale, -kShipPivot.x, -kShipPivot.y);
+    std::string svg;
+    svg += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 32 32\">\n";
+    svg += "  <defs>\n";
+    svg += "    <radialGradient id=\"space\" gradientUnits=\"userSpaceOnUse\" cx=\"12\" cy=\"11\" r=\"24.3\">\n";
+    svg += "      <stop offset=\"0\" stop-color=\"" + Hex(kSpaceInner) + "\"/>\n";
+    svg += "      <stop offset=\"1\" stop-color=\"" + Hex(kSpaceOuter) + "\"/>\n";
+    svg += "    </radialGradient>\n";
+    svg += "    <linearGradient id=\"hull\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"3\" x2=\"0\" y2=\"29\">\n";
+    svg += "      <stop offset=\"0\" stop-color=\"" + Hex(kHullLit) + "\"/>\n";
+    svg += "      <stop offset=\"1\" stop-color=\"" + Hex(kHullDark) + "\"/>\n";
+    svg += "    </linearGradient>\n";
+    svg += "    <linearGradient id=\"flame\" gradientUnits=\"userSpaceOnUse\" x1=\"5.2\" y1=\"0\" x2=\"0.5\" y2=\"0\">\n";
+    svg += "      <stop offset=\"0\" stop-color=\"" + Hex(kFlameHot) + "\"/>\n";
+    svg += "      <stop offset=\"1\" stop-color=\"" + Hex(kFlameCool) + "\"/>\n";
+    svg += "    </linearGradient>\n";
+    svg += "    <linearGradient id=\"fuselage\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"13.2\" x2=\"0\" y2=\"18.8\">\n";
+    svg += "      <stop offset=\"0\" stop-color=\"#ffffff\"/>\n";
+    svg += "      <stop offset=\"1\" stop-color=\"#afbedc\"/>\n";
+    svg += "    </linearGradient>\n";
+    svg += "    <clipPath id=\"body\">\n";
+    svg += "      <polygon points=\"" + Points(kShipBody) + "\"/>\n";
+    svg += "    </clipPath>\n";
+    svg += "  </defs>\n";
+    char circle[200];
+    std::snprintf(circle, sizeof circle,
+                  "  <circle cx=\"16\" cy=\"16\" r=\"%g\" fill=\"url(#space)\" stroke=\"%s\" stroke-width=\"0.9\"/>\n",
+                  kDiscRadius - 0.45, Hex(kRim).c_str());
+    svg += circle;
+    for (const TStar& star : kStars) {
+        std::snprintf(circle, sizeof circle, "  <circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"#e6ebff\"/>\n", star.x,
+                      star.y, star.radius);
+        svg += circle;
+    }
+    svg += std::string("  <g transform=\"") + transform + "\">\n";
+    svg += "    <polygon points=\"" + Points(kFlame) + "\" fill=\"url(#flame)\"/>\n";
+    svg += "    <polygon points=\"" + Points(kShipBody) + "\" fill=\"url(#hull)\"/>\n";
+    svg += "    <g clip-path=\"url(#body)\">\n";
+    svg += "      <path d=\"M6.4 4.2 L18 11.9\" stroke=\"#ebf5ff\" stroke-width=\"1.1\" stroke-opacity=\"0.9\"/>\n";
+    svg += "      <path d=\"M6.4 27.8 L18 20.1\" stroke=\"#aabee6\" stroke-width=\"1.1\" stroke-opacity=\"0.8\"/>\n";
+    svg += "    </g>\n";
+    svg += "    <polygon points=\"" + Points(kShipFuselage) + "\" fill=\"url(#fuselage)\"/>\n";
+    svg += "    <ellipse cx=\"19.5\" cy=\"16\" rx=\"3.4\" ry=\"1.45\" fill=\"#2a6cc8\"/>\n";
+    svg += "  </g>\n";
+    svg += "</svg>\n";
+    return svg;
+}
+
+}  // namespace icon
 
 // ---------------------------------------------------------------------------------------
 // Sounds.
@@ -917,12 +1137,16 @@ bool SavePicture(const std::filesystem::path& dir, const char* name, const TCanv
     return SavePicture(dir, name, cv.w, cv.h, 3, ToRgbBytes(cv));
 }
 
-bool SaveSound(const std::filesystem::path& dir, const char* name, const TWave& wave, int bits) {
+bool SaveBytes(const std::filesystem::path& dir, const char* name, const std::vector<std::uint8_t>& bytes) {
     const std::filesystem::path path = dir / name, temp = dir / (std::string(name) + ".tmp");
-    if (!WriteBytes(temp, EncodeWav(wave, bits))) return false;
+    if (!WriteBytes(temp, bytes)) return false;
     std::error_code error;
     std::filesystem::rename(temp, path, error);
     return !error;
+}
+
+bool SaveSound(const std::filesystem::path& dir, const char* name, const TWave& wave, int bits) {
+    return SaveBytes(dir, name, EncodeWav(wave, bits));
 }
 
 }  // namespace
@@ -980,6 +1204,17 @@ int main(int argc, char** argv) {
     check(SaveSound(dir, "thrust.wav", ThrustSound(), 16), "thrust.wav");
     check(SaveSound(dir, "whoosh03.wav", WhooshSound(), 8), "whoosh03.wav");
     check(SaveSound(dir, "extraship.wav", ExtraShipSound(), 8), "extraship.wav");
+
+    // The desktop icon at the sizes menus and launchers ask for, and as SVG.
+    const std::filesystem::path iconDir = dir / "icons";
+    std::filesystem::create_directories(iconDir, error);
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const std::string name = "vorrakai-" + std::to_string(size) + ".png";
+        check(SavePicture(iconDir, name.c_str(), size, size, 4, icon::ToRgbaBytes(icon::Draw(size))),
+              ("icons/" + name).c_str());
+    }
+    const std::string svg = icon::Svg();
+    check(SaveBytes(iconDir, "vorrakai.svg", std::vector<std::uint8_t>(svg.begin(), svg.end())), "icons/vorrakai.svg");
 
     return failures ? 1 : 0;
 }

@@ -3,6 +3,8 @@
 # configure, build. Quiet and quick when everything is already there.
 #
 #   tools/setup.sh game    what ./play needs: the game's packages, the game alone built
+#   tools/setup.sh package the game alone built as for `game`, then its Debian package
+#                          (build/vorrakai_<version>_amd64.deb)
 #   tools/setup.sh         what ./test needs: every package, the game, tests and benchmarks
 set -euo pipefail
 mode=${1:-all}
@@ -17,10 +19,14 @@ test_packages=(
     libgtest-dev googletest libbenchmark-dev
     xvfb xdotool x11-utils x11-apps libx11-dev openbox
     clang libclang-rt-14-dev
+    lintian desktop-file-utils appstream file man-db librsvg2-bin
 )
+# Making the Debian package: dpkg-shlibdeps works out its dependencies.
+package_packages=(dpkg-dev)
 
 packages=("${game_packages[@]}")
-[[ $mode == game ]] || packages+=("${test_packages[@]}")
+[[ $mode == game ]] || packages+=("${package_packages[@]}")
+[[ $mode == game || $mode == package ]] || packages+=("${test_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,7 +44,7 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if [[ $mode == game ]]; then
+if [[ $mode == game || $mode == package ]]; then
     # The game alone. A build folder that ./test has set up keeps its settings (changing
     # them would only make the next ./test configure again); a new one gets no tests.
     if [[ -f $build_dir/configured-with ]]; then
@@ -49,4 +55,9 @@ if [[ $mode == game ]]; then
     VORRAKAI_BUILD_TARGET=vorrakai bash tools/build.sh "$build_dir" "${options[@]}"
 else
     bash tools/build.sh "$build_dir" -DVORRAKAI_TESTS=ON -DVORRAKAI_BENCH=ON
+fi
+if [[ $mode == package ]]; then
+    cmake --build "$build_dir" --target package >"$build_dir/last-package.log" 2>&1 ||
+        { cat "$build_dir/last-package.log"; echo "Making the Debian package failed." >&2; exit 1; }
+    ls "$build_dir"/vorrakai_*.deb
 fi

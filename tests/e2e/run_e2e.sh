@@ -13,6 +13,7 @@
 set -euo pipefail
 
 game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
+game_command=("$game")  # how start_game starts it; a scenario may start it another way
 
 tools=(Xvfb xdotool xwininfo xprop xwd)
 [[ $window_manager == wm ]] && tools+=(openbox)
@@ -98,7 +99,7 @@ start_game() {
             trap '' XFSZ
             ulimit -f 0
         fi
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$game"
+        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "${game_command[@]}"
     ) >"$scratch/game.log" 2>&1 &
     game_pid=$!
     window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorrakai$' 2>/dev/null | head -n 1) || true
@@ -666,6 +667,53 @@ scenario_focus_loss_pauses() {
     changed=$(ship_strip_changes "$first" "$second")
     ((changed > 0)) || fail "Pause did not resume the game: the ship stands still"
     expect_running
+}
+
+# The installed game started from its desktop entry (run by tests/install/check_install.sh
+# with VORRAKAI_DESKTOP_FILE and VORRAKAI_INSTALLED_BIN): the Exec line as written, the
+# installed folder first on PATH, a home and XDG_DATA_HOME of its own. Save on the options
+# screen and F2 in play write into $XDG_DATA_HOME/vorrakai, made private to the player,
+# and nothing into the folder the game was started from.
+scenario_installed_menu_entry() {
+    local desktop=${VORRAKAI_DESKTOP_FILE:?} bin_dir=${VORRAKAI_INSTALLED_BIN:?} exec_line words
+    exec_line=$(sed -n 's/^Exec=//p' "$desktop")
+    # Read the way a desktop reads it; quoting or field codes would need the full rules.
+    [[ -n $exec_line && $exec_line != *[\"\'%\\]* ]] || fail "an Exec line this test cannot read: '$exec_line'"
+    read -ra words <<<"$exec_line"
+    local home=$scratch/home data_home=$scratch/home/data
+    mkdir -p "$home"
+    game_command=(env "PATH=$bin_dir:$PATH" "HOME=$home" "XDG_DATA_HOME=$data_home" "${words[@]}")
+    note "starting: ${words[*]}"
+    start_display
+    start_game
+    # Desktops match the window to its menu entry (and icon) by its class.
+    local wm_class startup_class
+    wm_class=$(xprop -id "$window" WM_CLASS)
+    startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
+    [[ -n $startup_class && $wm_class == *"\"$startup_class\""* ]] ||
+        fail "the window's $wm_class does not match StartupWMClass=$startup_class"
+    # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
+    press Down Return Down Return space Down Down Down Down Down Down Return
+    sleep 1
+    # Back to the title (its highlight still on Options), Start, and a screenshot.
+    press Escape Up Return
+    sleep 1
+    press F2
+    local folder=$data_home/vorrakai tries
+    for ((tries = 0; tries < 200; tries++)); do
+        compgen -G "$folder/screenshot-*.png" >/dev/null && break
+        sleep 0.1
+    done
+    expect_running
+    [[ -d $folder ]] || fail "no data folder $folder"
+    [[ $(stat -c %a "$folder") == 700 ]] || fail "the data folder's mode is $(stat -c %a "$folder"), not 700"
+    local expected="" value
+    for value in 0 32 160 38 40 37 39; do expected+="$(le32 "$value") "; done
+    [[ -f $folder/game.opt && $(bytes_of "$folder/game.opt") == "${expected% }" ]] ||
+        fail "game.opt in the data folder is missing or holds the wrong settings"
+    compgen -G "$folder/screenshot-*.png" >/dev/null || fail "no screenshot in the data folder after F2"
+    expect_no_files
+    [[ -z $(ls -A "$home" | grep -v '^data$') ]] || fail "files in the home folder: $(ls -A "$home")"
 }
 
 if ! declare -F "scenario_$scenario" >/dev/null; then

@@ -1,0 +1,12 @@
+// The player's own data folder, for an installed game started from the desktop menu: the
+// folder SDL computes by the XDG rules, so every launch finds the same options and scores.
+#pragma once
+
+#include <string>
+
+// Makes the player's data folder the working folder: $XDG_DATA_HOME/vorrakai, or
+// $HOME/.local/share/vorrakai when XDG_DATA_HOME is unset, empty or relative (which
+// unsets it), created with mode 0700 (with any
+// missing parents) when it does not exist. On failure the working folder is unchanged,
+// `reason` says why and the result is false.
+bool EnterPlayerDataFolder(std::string& reason);
