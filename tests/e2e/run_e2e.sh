@@ -73,18 +73,26 @@ start_display() {
 }
 
 # openbox with its default configuration, in a home of its own so that no user's settings
-# count; it is running once it has announced itself on the root window.
+# count; it is running once it has announced itself on the root window. A fresh server
+# now and then refuses its first connection when several start at once, so openbox gets
+# three tries.
 start_window_manager() {
     mkdir -p "$scratch/home"
-    HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config openbox >"$scratch/openbox.log" 2>&1 &
-    wm_pid=$!
-    local tries
-    for ((tries = 0; tries < 100; tries++)); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        kill -0 "$wm_pid" 2>/dev/null || { cat "$scratch/openbox.log"; fail "openbox did not start"; }
-        sleep 0.1
+    local attempt tries
+    for ((attempt = 1; attempt <= 3; attempt++)); do
+        HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config openbox >"$scratch/openbox.log" 2>&1 &
+        wm_pid=$!
+        for ((tries = 0; tries < 100; tries++)); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$wm_pid" 2>/dev/null && fail "openbox did not announce itself within 10 s"
+        note "openbox did not start (try $attempt): $(cat "$scratch/openbox.log")"
+        wm_pid=
+        sleep 0.5
     done
-    fail "openbox did not announce itself within 10 s"
+    fail "openbox did not start"
 }
 
 # Starts the game in the working folder, as a player would from a terminal. With
