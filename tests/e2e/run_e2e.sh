@@ -95,6 +95,20 @@ start_window_manager() {
     fail "openbox did not start"
 }
 
+# The first visible window that xdotool's search criteria find within 60 s, or nothing.
+# Searched again and again rather than once with --sync: a window that goes away while
+# xdotool looks at it (SDL may make a hidden window anew for a GPU renderer; a window
+# manager makes and drops windows of its own) ends that search with an X error.
+find_visible_window() {
+    local found= tries
+    for ((tries = 0; tries < 300; tries++)); do
+        found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
+        [[ -n $found ]] && break
+        sleep 0.2
+    done
+    echo "$found"
+}
+
 # Starts the game in the working folder, as a player would from a terminal. With
 # "no-writes", files are limited to 0 bytes (SIGXFSZ ignored), the way a full disk makes
 # every write fail; folder permissions would not stop root.
@@ -109,7 +123,7 @@ start_game() {
         SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "$game"
     ) >"$scratch/game.log" 2>&1 &
     game_pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorrakai$' 2>/dev/null | head -n 1) || true
+    window=$(find_visible_window --name '^Vorrakai$')
     [[ -n $window ]] || fail "no visible window titled Vorrakai appeared"
     # The window has no window manager to give it the keyboard; the game flushes its keys
     # when the focus arrives, so the focus goes first and the keys after a pause.
@@ -584,7 +598,7 @@ scenario_focus_loss_pauses() {
     xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
     other_pid=$!
     local other
-    other=$(timeout 30 xdotool search --sync --onlyvisible --class xlogo 2>/dev/null | head -n 1) || true
+    other=$(find_visible_window --class xlogo)
     [[ -n $other ]] || fail "the other window did not appear"
     start_game
 
