@@ -74,18 +74,40 @@ start_display() {
 }
 
 # openbox with its default configuration, in a home of its own so that no user's settings
-# count; it is running once it has announced itself on the root window.
+# count; it is running once it has announced itself on the root window. A fresh server
+# now and then refuses its first connection when several start at once, so openbox gets
+# three tries.
 start_window_manager() {
     mkdir -p "$scratch/home"
-    HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config openbox >"$scratch/openbox.log" 2>&1 &
-    wm_pid=$!
-    local tries
-    for ((tries = 0; tries < 100; tries++)); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-        kill -0 "$wm_pid" 2>/dev/null || { cat "$scratch/openbox.log"; fail "openbox did not start"; }
-        sleep 0.1
+    local attempt tries
+    for ((attempt = 1; attempt <= 3; attempt++)); do
+        HOME=$scratch/home XDG_CONFIG_HOME=$scratch/home/.config openbox >"$scratch/openbox.log" 2>&1 &
+        wm_pid=$!
+        for ((tries = 0; tries < 100; tries++)); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+            kill -0 "$wm_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$wm_pid" 2>/dev/null && fail "openbox did not announce itself within 10 s"
+        note "openbox did not start (try $attempt): $(cat "$scratch/openbox.log")"
+        wm_pid=
+        sleep 0.5
     done
-    fail "openbox did not announce itself within 10 s"
+    fail "openbox did not start"
+}
+
+# The first visible window that xdotool's search criteria find within 60 s, or nothing.
+# Searched again and again rather than once with --sync: a window that goes away while
+# xdotool looks at it (SDL may make a hidden window anew for a GPU renderer; a window
+# manager makes and drops windows of its own) ends that search with an X error.
+find_visible_window() {
+    local found= tries
+    for ((tries = 0; tries < 300; tries++)); do
+        found=$(xdotool search --onlyvisible "$@" 2>/dev/null | head -n 1) || true
+        [[ -n $found ]] && break
+        sleep 0.2
+    done
+    echo "$found"
 }
 
 # Starts the game in the working folder, as a player would from a terminal. With
@@ -102,7 +124,7 @@ start_game() {
         SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "${game_command[@]}"
     ) >"$scratch/game.log" 2>&1 &
     game_pid=$!
-    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vorrakai$' 2>/dev/null | head -n 1) || true
+    window=$(find_visible_window --name '^Vorrakai$')
     [[ -n $window ]] || fail "no visible window titled Vorrakai appeared"
     # The window has no window manager to give it the keyboard; the game flushes its keys
     # when the focus arrives, so the focus goes first and the keys after a pause.
@@ -632,7 +654,7 @@ scenario_focus_loss_pauses() {
     xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
     other_pid=$!
     local other
-    other=$(timeout 30 xdotool search --sync --onlyvisible --class xlogo 2>/dev/null | head -n 1) || true
+    other=$(find_visible_window --class xlogo)
     [[ -n $other ]] || fail "the other window did not appear"
     start_game
 
