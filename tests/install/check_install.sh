@@ -174,14 +174,14 @@ package)
         grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
     done
     [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the package is not in section games"
-    note "$(basename "$deb"), Depends: $depends"
+    note "$(basename "$deb") made in $SECONDS s, Depends: $depends"
 
     lintian_log=$scratch/lintian.log
     status=0
     lintian --fail-on error --display-info "$deb" >"$lintian_log" 2>&1 || status=$?
     cat "$lintian_log"
     ((status == 0)) || fail "lintian reports errors"
-    note "lintian: $(grep -c '^E:' "$lintian_log" || true) errors, $(grep -c '^W:' "$lintian_log" || true) warnings"
+    note "lintian: $(grep -c '^E:' "$lintian_log" || true) errors, $(grep -c '^W:' "$lintian_log" || true) warnings (at $SECONDS s)"
 
     root=$scratch/root
     dpkg-deb -x "$deb" "$root"
@@ -197,4 +197,4 @@ package)
     fail "unknown part: $part"
     ;;
 esac
-note "passed"
+note "passed in $SECONDS s"
