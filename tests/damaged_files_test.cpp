@@ -125,6 +125,19 @@ protected:
         highScores = THighScoreTable::Load(highScoreFile);
     }
 
+    // The last ship lost with 45 points, which enter the table, and "ZOE" typed as the name.
+    static void EndTheGameWithAHighScoreForZoe() {
+        score = 45;
+        shipsLeft = 1;
+        shipList->First()->Destroy();
+        Frames(2);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
+            Tap(key);
+            Frames(1);
+        }
+    }
+
     // The keys the options screen gets: one step runs at the end of each of its frames, and
     // the last one leaves. Should the screen not leave, Escape is pressed again and again,
     // so that the test fails instead of hanging.
@@ -310,15 +323,7 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
         Tap(VK_F2);
         Frames(1);
         // A score that enters the table, then the game ends and the name is typed.
-        score = 45;
-        shipsLeft = 1;
-        shipList->First()->Destroy();
-        Frames(2);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
-        for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
-            Tap(key);
-            Frames(1);
-        }
+        EndTheGameWithAHighScoreForZoe();
         EXPECT_EQ(gameState, STATE_TITLE);
         Frames(30);
     });
@@ -363,15 +368,7 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
         EXPECT_EQ(notice, "Options Saved");
         StartGame();
         ASSERT_EQ(gameState, STATE_PLAYING);
-        score = 45;
-        shipsLeft = 1;
-        shipList->First()->Destroy();
-        Frames(2);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
-        for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
-            Tap(key);
-            Frames(1);
-        }
+        EndTheGameWithAHighScoreForZoe();
 
         EXPECT_EQ(ReadFileBytes(optionsPath), OptionsFile({0, 162, 160, 38, 40, 37, 39}));
         EXPECT_EQ(THighScoreTable::Load(scoresPath).names[1], "ZOE");
