@@ -651,10 +651,23 @@ ship_strip_changes() { "$probe" "$1" "$2" 380 270 180 60; }
 scenario_focus_loss_pauses() {
     start_display
     command -v xlogo >/dev/null || fail "xlogo is missing (x11-apps)"
-    xlogo -geometry 100x100+0+0 >/dev/null 2>&1 &
-    other_pid=$!
-    local other
-    other=$(find_visible_window --class xlogo)
+    # Like openbox, xlogo may find a fresh server refusing its connection: three tries.
+    local other= attempt=0 tries
+    while [[ -z $other ]] && ((attempt < 3)); do
+        attempt=$((attempt + 1))
+        xlogo -geometry 100x100+0+0 >"$scratch/xlogo.log" 2>&1 &
+        other_pid=$!
+        for ((tries = 0; tries < 150; tries++)); do
+            other=$(xdotool search --onlyvisible --class xlogo 2>/dev/null | head -n 1) || true
+            [[ -n $other ]] && break
+            kill -0 "$other_pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        if [[ -z $other ]]; then
+            note "xlogo did not show a window (try $attempt): $(cat "$scratch/xlogo.log")"
+            kill -TERM "$other_pid" 2>/dev/null || true
+        fi
+    done
     [[ -n $other ]] || fail "the other window did not appear"
     start_game
 
