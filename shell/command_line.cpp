@@ -47,8 +47,9 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return result;
 }
 
-const char* HelpText() {
-    return "usage: vorrakai [--user-data] [--help] [--version]\n"
+std::string HelpText() {
+    return std::string(kUsage) +
+           "\n"
            "\n"
            "Vorrakai, an arcade space shooter.\n"
            "\n"

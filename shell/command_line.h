@@ -22,7 +22,7 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(int argc, const char* const* argv);
 
 // The answer to --help: usage, options and where the files go.
-const char* HelpText();
+std::string HelpText();
 
 // The answer to --version: "vorrakai" and the version, one line.
 std::string VersionText();

@@ -10,7 +10,7 @@
 int main(int argc, char** argv) {
     const TCommandLine commandLine = ParseCommandLine(argc, argv);
     switch (commandLine.action) {
-        case TCommandAction::ShowHelp: std::fputs(HelpText(), stdout); return 0;
+        case TCommandAction::ShowHelp: std::fputs(HelpText().c_str(), stdout); return 0;
         case TCommandAction::ShowVersion: std::fputs(VersionText().c_str(), stdout); return 0;
         case TCommandAction::Refuse:
             std::fprintf(stderr, "%s\n", commandLine.error.c_str());
