@@ -125,9 +125,9 @@ protected:
         highScores = THighScoreTable::Load(highScoreFile);
     }
 
-    // The last ship lost with 45 points, which enter the table, and "ZOE" typed as the name.
-    static void EndTheGameWithAHighScoreForZoe() {
-        score = 45;
+    // The last ship lost with a score that enters the table, and "ZOE" typed as the name.
+    static void EndTheGameAsZoeWith(int points) {
+        score = points;
         shipsLeft = 1;
         shipList->First()->Destroy();
         Frames(2);
@@ -323,7 +323,7 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
         Tap(VK_F2);
         Frames(1);
         // A score that enters the table, then the game ends and the name is typed.
-        EndTheGameWithAHighScoreForZoe();
+        EndTheGameAsZoeWith(45);
         EXPECT_EQ(gameState, STATE_TITLE);
         Frames(30);
     });
@@ -368,7 +368,7 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
         EXPECT_EQ(notice, "Options Saved");
         StartGame();
         ASSERT_EQ(gameState, STATE_PLAYING);
-        EndTheGameWithAHighScoreForZoe();
+        EndTheGameAsZoeWith(45);
 
         EXPECT_EQ(ReadFileBytes(optionsPath), OptionsFile({0, 162, 160, 38, 40, 37, 39}));
         EXPECT_EQ(THighScoreTable::Load(scoresPath).names[1], "ZOE");
@@ -400,15 +400,7 @@ TEST_F(DamagedFiles, TwoGamesSavingHighScoresInOneFolderKeepBothEntries) {
     otherGame.Insert(1000, "OTHER");
     otherGame.Save(highScoreFile);
 
-    score = 260;
-    shipsLeft = 1;
-    shipList->First()->Destroy();
-    Frames(2);
-    ASSERT_EQ(gameState, STATE_SHIP_LOST);
-    for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
-        Tap(key);
-        Frames(1);
-    }
+    EndTheGameAsZoeWith(260);
     const TNames names = {"OTHER", "Tam", "Oz", "ZOE", "Kato4"};
     const TScores scores = {1000, 540, 303, 260, 251};
     const THighScoreTable onDisk = THighScoreTable::Load(highScoreFile);
