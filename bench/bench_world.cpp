@@ -18,7 +18,10 @@
 #include "playfield/ufo.h"
 #include "shell/flow.h"
 #include "shell/game.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 
 void StartBenchGame() {
     static bool started = false;
@@ -28,7 +31,7 @@ void StartBenchGame() {
     if (mkdtemp(folder.data()) != nullptr) std::filesystem::current_path(folder);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     UseManualClock(100000);
-    StartUp(false);
+    StartUp(TStartUpDisplay::Headless);
 }
 
 namespace {
@@ -36,11 +39,9 @@ namespace {
 // Whether a rock placed at (x, y) would touch a saucer at once.
 bool NearASaucer(int x, int y) {
     bool near = false;
-    if (ufoList) {
-        ufoList->ForEach([&](TUfo& ufo) {
-            if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 80.0) near = true;
-        });
-    }
+    ufoList.ForEach([&](TUfo& ufo) {
+        if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 80.0) near = true;
+    });
     return near;
 }
 
@@ -49,42 +50,36 @@ bool NearASaucer(int x, int y) {
 void BuildWorld(const TWorldRecipe& recipe) {
     StartBenchGame();
     ResetGameGlobals();
-    SeedRnd(2024);
+    SeedRandom(2024);
     StartLevel();  // a new game: ship, level 1
-    if (asteroidList) asteroidList->Clear();
+    asteroidList.Clear();
     for (int i = 0; i < recipe.saucers; ++i) TUfo::Create();
     // Saucers start outside the play area; bring them in where they are seen and drawn.
-    if (ufoList) {
-        int i = 0;
-        ufoList->ForEach([&](TUfo& ufo) {
-            ufo.x = 100.0f + 150.0f * static_cast<float>(i++);
-            ufo.y = 520;
-        });
-    }
+    int i = 0;
+    ufoList.ForEach([&](TUfo& ufo) {
+        ufo.x = 100.0f + 150.0f * static_cast<float>(i++);
+        ufo.y = 520;
+    });
     for (int i = 0; i < recipe.asteroids; ++i) {
         int x = 0, y = 0;
         do {
-            x = Rand(0, 800);
-            y = Rand(0, 600);
+            x = RandomInt(0, 800);
+            y = RandomInt(0, 600);
         } while (Distance(400, 300, x, y) <= 150.0 || NearASaucer(x, y));
         TAsteroid::Create(x, y, 1 + i % 3);
     }
     // Missiles in flight where they hit nothing in the measured frame, so the world keeps
     // the size the recipe asks for (a hit would add a burst and fragments).
     for (int i = 0, tries = 0; i < recipe.missiles && tries < 10000; ++tries) {
-        const int x = Rand(20, 780);
-        const int y = Rand(20, 580);
+        const int x = RandomInt(20, 780);
+        const int y = RandomInt(20, 580);
         bool clear = Distance(400, 300, x, y) > 60.0;
-        if (asteroidList) {
-            asteroidList->ForEach([&](TAsteroid& asteroid) {
-                if (Distance(Trunc(asteroid.x), Trunc(asteroid.y), x, y) <= 80.0) clear = false;
-            });
-        }
-        if (ufoList) {
-            ufoList->ForEach([&](TUfo& ufo) {
-                if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 60.0) clear = false;
-            });
-        }
+        asteroidList.ForEach([&](TAsteroid& asteroid) {
+            if (Distance(Trunc(asteroid.x), Trunc(asteroid.y), x, y) <= 80.0) clear = false;
+        });
+        ufoList.ForEach([&](TUfo& ufo) {
+            if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 60.0) clear = false;
+        });
         if (!clear) continue;
         TMissile::Create(x, y, (i * 47) % 360, 0, 0, i % 2 == 0 ? OWNER_PLAYER : OWNER_UFO);
         ++i;
@@ -94,6 +89,6 @@ void BuildWorld(const TWorldRecipe& recipe) {
     // A shielded ship shrugs off what reaches it, so the world stays the same size.
     shieldOn = 1;
     PressKey(keyShield);
-    ufoLastSpawn = Millisecs();
+    ufoLastSpawn = ElapsedMilliseconds();
     ufoDelay = 1 << 30;
 }

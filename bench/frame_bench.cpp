@@ -20,8 +20,12 @@
 #include "playfield/spark.h"
 #include "records/high_scores.h"
 #include "shell/flow.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 
 namespace {
 
@@ -31,7 +35,7 @@ void MeasureFrames(benchmark::State& state, const TWorldRecipe& recipe) {
     std::vector<double> millis;
     for (auto _ : state) {
         BuildWorld(recipe);
-        Cls();
+        ClearCanvas();
         const auto start = std::chrono::steady_clock::now();
         PlayingFrame();
         const auto end = std::chrono::steady_clock::now();
@@ -43,7 +47,7 @@ void MeasureFrames(benchmark::State& state, const TWorldRecipe& recipe) {
     if (!millis.empty()) {
         state.counters["median_ms"] = millis[millis.size() / 2];
         state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
-        state.counters["sparks"] = static_cast<double>(sparkList->Count());
+        state.counters["sparks"] = static_cast<double>(sparkList.Count());
     }
 }
 
@@ -114,14 +118,14 @@ BENCHMARK(BM_TitleHighScoreTable64KiBNames)->Unit(benchmark::kMicrosecond);
 void MeasureTitleFrame(benchmark::State& state, std::size_t nameBytes) {
     StartBenchGame();
     ResetGameGlobals();
-    SeedRnd(2024);
+    SeedRandom(2024);
     SpawnTitleAsteroids();
     ShowTable(nameBytes);
     TitleFrame();  // warm-up: glyphs rendered, pictures loaded
-    Cls();
+    ClearCanvas();
     for (auto _ : state) {
         TitleFrame();
-        Cls();
+        ClearCanvas();
     }
     ShowTable(0);
 }
@@ -171,7 +175,7 @@ void BM_BurstAllocations(benchmark::State& state) {
     BuildWorld({});
     std::size_t bytes = 0;
     for (auto _ : state) {
-        sparkList->Clear();  // sparks go back to their pool
+        sparkList.Clear();  // sparks go back to their pool
         const std::size_t before = AllocatedBytes();
         TSpark::Burst(400, 300);
         bytes += AllocatedBytes() - before;

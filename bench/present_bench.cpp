@@ -41,10 +41,10 @@ void MeasurePresent(benchmark::State& state, int windowWidth, int windowHeight) 
         SetColor(40 + y / 4, 120, 255 - y / 4);
         DrawRect(0, static_cast<float>(y), 800, 25);
     }
-    Flip();  // the resize takes effect
+    PresentFrame();  // the resize takes effect
     int width = 0, height = 0;
     DisplayOutputSize(width, height);
-    for (auto _ : state) Flip();
+    for (auto _ : state) PresentFrame();
     state.counters["output_width"] = width;
     state.counters["output_height"] = height;
     UseRealClock();

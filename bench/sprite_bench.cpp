@@ -58,7 +58,7 @@ const TImage& RockOf(int i) { return i % 3 == 0 ? largeImage : i % 3 == 1 ? medi
 void BM_CanvasSprites(benchmark::State& state) {
     BuildWorld({.asteroids = 3});  // loads the three rock pictures
     for (auto _ : state) {
-        Cls();
+        ClearCanvas();
         SetBlend(TBlend::Light);
         for (const TSprite& s : Sparks()) {
             SetTransform(0, s.scale, s.scale);

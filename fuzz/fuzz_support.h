@@ -14,7 +14,10 @@
 #include "platform/canvas.h"
 #include "platform/font.h"
 #include "platform/resources.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 
 // Reports and aborts; libFuzzer then saves the input that broke the rule.
 #define FUZZ_CHECK(condition)                                                          \

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)ImagesCollide(shipPicture, 0, 0, masked, 5, -5);
         (void)ImagesCollide(masked, 100, 100, plain, 100 + width / 3, 100 - height / 4);
     }
-    Cls();
+    ClearCanvas();
     ResetDrawState();
     return 0;
 }

@@ -5,7 +5,7 @@
 
 #include "platform/font.h"
 #include "platform/image.h"
-#include "platform/placement.h"
+#include "platform/internal/placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -357,8 +357,8 @@ void CreateCanvas(int width, int height) {
                          kOpaque | drawState.clearColor);
 }
 
-int GraphicsWidth() { return canvas.width; }
-int GraphicsHeight() { return canvas.height; }
+int CanvasWidth() { return canvas.width; }
+int CanvasHeight() { return canvas.height; }
 std::span<const std::uint32_t> CanvasPixels() { return canvas.pixels; }
 
 std::uint32_t CanvasPixel(int x, int y) {
@@ -404,7 +404,7 @@ void SetFont(const TFont* font) { drawState.font = font; }
 void SetClearColor(int red, int green, int blue) { drawState.clearColor = PackColour(red, green, blue); }
 void SetMaskColor(int red, int green, int blue) { drawState.maskColor = PackColour(red, green, blue); }
 
-void Cls() { std::fill(canvas.pixels.begin(), canvas.pixels.end(), kOpaque | drawState.clearColor); }
+void ClearCanvas() { std::fill(canvas.pixels.begin(), canvas.pixels.end(), kOpaque | drawState.clearColor); }
 
 void DrawImage(const TImage& image, float x, float y, int frame) {
     if (image.IsEmpty() || frame < 0 || frame >= image.Frames()) return;
@@ -462,6 +462,12 @@ int TextWidth(std::string_view text) {
     int width = 0;
     for (const char character : text) width += font->Glyph(static_cast<unsigned char>(character)).advance;
     return width;
+}
+
+int DrawCentredText(std::string_view text, int y) {
+    const int x = CanvasWidth() / 2 - TextWidth(text) / 2;
+    DrawText(text, static_cast<float>(x), static_cast<float>(y));
+    return x;
 }
 
 void DrawRect(float x, float y, float width, float height) {

@@ -34,8 +34,8 @@ struct TPixmap {
 
 // Creates (or re-creates) the back buffer at width × height, filled with the clear colour.
 void CreateCanvas(int width, int height);
-int GraphicsWidth();
-int GraphicsHeight();
+int CanvasWidth();
+int CanvasHeight();
 // The back buffer, rows top to bottom, 0xAARRGGBB with alpha 255.
 std::span<const std::uint32_t> CanvasPixels();
 std::uint32_t CanvasPixel(int x, int y);   // 0 outside the canvas
@@ -59,7 +59,7 @@ void SetClearColor(int red, int green, int blue);
 void SetMaskColor(int red, int green, int blue);
 
 // Fills the canvas with the clear colour.
-void Cls();
+void ClearCanvas();
 
 // Frame n of a picture with its handle at (x, y), rotated and scaled about the handle,
 // colour multiplied by the current colour, blended by the current mode. Clipped to the canvas.
@@ -69,6 +69,8 @@ void DrawImage(const TImage& image, float x, float y, int frame = 0);
 void DrawText(std::string_view text, float x, float y);
 // Width in pixels of `text` in the current font (0 with no font).
 int TextWidth(std::string_view text);
+// `text` centred across the canvas with its top at y; returns the x used.
+int DrawCentredText(std::string_view text, int y);
 
 // A filled rectangle in the current colour, alpha and blend (rotation and scale apply).
 void DrawRect(float x, float y, float width, float height);

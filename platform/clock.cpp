@@ -32,13 +32,13 @@ std::string FormatNow(const char* format) { return FormatLocal(LocalNow(), forma
 
 }  // namespace
 
-int Millisecs() {
+int ElapsedMilliseconds() {
     if (manual) return manualNow;
     const auto elapsed = std::chrono::steady_clock::now() - Origin();
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void SleepMillisecs(int ms) {
+void SleepMilliseconds(int ms) {
     if (ms <= 0) return;
     if (manual) {
         manualNow += ms;

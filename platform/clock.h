@@ -5,11 +5,11 @@
 #include <string>
 
 // Milliseconds since an arbitrary origin (the manual clock's value while it is in use).
-int Millisecs();
+int ElapsedMilliseconds();
 
 // Sleeps the calling thread for `ms` milliseconds (nothing when ms <= 0). With the manual
 // clock in use it advances the manual clock instead, so paced loops run instantly in tests.
-void SleepMillisecs(int ms);
+void SleepMilliseconds(int ms);
 
 // Switches to a clock that only moves when the test says so, starting at `startMs`.
 void UseManualClock(int startMs);

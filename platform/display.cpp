@@ -4,7 +4,8 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
-#include "platform/gamepad_events.h"
+#include "platform/internal/gamepad_events.h"
+#include "platform/internal/keymap.h"
 #include "platform/keyboard.h"
 
 #include <SDL.h>
@@ -14,6 +15,7 @@
 #include <memory>
 
 namespace {
+std::function<void()> frameEndHook;  // see SetFrameEndHook
 
 struct TWindowDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
@@ -278,14 +280,22 @@ void CloseDisplay() {
 
 bool DisplayIsOpen() { return display != nullptr; }
 
-void Flip() {
+void PresentFrame() {
     if (display) {
         // Wait first, then show: a frame ready early appears when it is due, a late one at once.
-        SleepMillisecs(pacer.NextWait(Millisecs()));
+        SleepMilliseconds(pacer.NextWait(ElapsedMilliseconds()));
         Present();
     }
     PollSystem();
 }
+
+void EndFrame() {
+    PresentFrame();
+    if (frameEndHook) frameEndHook();
+    ClearCanvas();
+}
+
+void SetFrameEndHook(std::function<void()> hook) { frameEndHook = std::move(hook); }
 
 void PollSystem() {
     // Events exist only once SDL has started (the display or the audio start them).

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,14 @@ bool ReadDisplayPixels(std::vector<std::uint32_t>& pixels, int& width, int& heig
 bool TakeFocusLost();
 
 // Shows the canvas, paced, then handles the pending system events.
-void Flip();
+void PresentFrame();
+
+// The step that ends every frame, wherever its loop runs: present, run the frame-end hook,
+// clear the canvas for the next frame.
+void EndFrame();
+// What runs at every EndFrame between the present and the clear (nothing by default): the
+// program follows its input devices there, and a test can look at the finished frame.
+void SetFrameEndHook(std::function<void()> hook);
 
 // Handles pending system events (keys, focus changes, pads; close requests are ignored).
 void PollSystem();

@@ -2,7 +2,7 @@
 // as they stand.
 #include "platform/gamepad.h"
 
-#include "platform/gamepad_events.h"
+#include "platform/internal/gamepad_events.h"
 
 #include <SDL.h>
 

@@ -3,7 +3,7 @@
 #include "platform/image.h"
 
 #include "platform/canvas.h"
-#include "platform/placement.h"
+#include "platform/internal/placement.h"
 #include "platform/resources.h"
 
 #include <png.h>

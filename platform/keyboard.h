@@ -45,6 +45,3 @@ void HitKey(int code);
 // keyboard. Counts no hit: a stick held in play must not leave hits for a later menu.
 void SetPadHold(int code, bool held);
 
-// The virtual-key code of an SDL scancode (the physical key, whatever the layout), or 0
-// for a key the game has no code for.
-int KeyCodeFromScancode(int scancode);

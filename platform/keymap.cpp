@@ -1,5 +1,7 @@
 // SDL scancodes to the game's virtual-key codes. Scancodes name the physical key, so the
 // controls stay where the player's fingers expect them whatever the keyboard layout.
+#include "platform/internal/keymap.h"
+
 #include "platform/keyboard.h"
 
 #include <SDL.h>

@@ -1,6 +1,6 @@
 // Placing a picture on the canvas: the transform of the drawing state and the exact inverse
 // mapping used by both DrawImage and ImagesCollide.
-#include "platform/placement.h"
+#include "platform/internal/placement.h"
 
 #include <limits>
 #include <numbers>

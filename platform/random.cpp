@@ -21,22 +21,22 @@ double NextUnit() { return static_cast<double>(NextBits() >> 11) * 0x1.0p-53; }
 
 }  // namespace
 
-void SeedRnd(std::uint32_t seed) {
+void SeedRandom(std::uint32_t seed) {
     // Spread the seed over the whole state; a zero state would stick at zero.
     state = (static_cast<std::uint64_t>(seed) * 0xD1B54A32D192ED03ull) ^ kInitialState;
     if (state == 0) state = kInitialState;
     NextBits();
 }
 
-void ResetRnd() { state = kInitialState; }
+void ResetRandom() { state = kInitialState; }
 
-int Rand(int lo, int hi) {
+int RandomInt(int lo, int hi) {
     if (lo > hi) std::swap(lo, hi);
     const std::uint64_t span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo) + 1;
     return static_cast<int>(lo + static_cast<std::int64_t>(NextBits() % span));
 }
 
-double Rnd(double lo, double hi) {
+double RandomReal(double lo, double hi) {
     const double value = lo + (hi - lo) * NextUnit();
     // Rounding can land exactly on hi; the range is half-open.
     return value < hi ? value : lo;

@@ -1,17 +1,17 @@
 // The one random generator of the program. It starts from a fixed state, so that whatever
-// is drawn before the first SeedRnd is the same on every run.
+// is drawn before the first SeedRandom is the same on every run.
 #pragma once
 
 #include <cstdint>
 
 // Restarts the generator from `seed`.
-void SeedRnd(std::uint32_t seed);
+void SeedRandom(std::uint32_t seed);
 
 // Puts the generator back to its fixed initial state (as at program start).
-void ResetRnd();
+void ResetRandom();
 
 // A whole number uniformly from lo to hi, both included; the bounds may come in either order.
-int Rand(int lo, int hi);
+int RandomInt(int lo, int hi);
 
 // A real uniformly from [lo, hi).
-double Rnd(double lo, double hi);
+double RandomReal(double lo, double hi);

@@ -8,12 +8,12 @@
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
-#include "shell/globals.h"
+#include "state/game_values.h"
 
-std::unique_ptr<TList<TAsteroid>> asteroidList;
+TList<TAsteroid> asteroidList;
 TImage largeImage, mediumImage, smallImage;
 TSound largeSound, mediumSound, smallSound;
-float speedBonus = 0;
+float speedBonus;  // start value in ResetAsteroids
 
 namespace {
 
@@ -39,8 +39,7 @@ const TSizeKind* KindOf(int size) {
 }  // namespace
 
 void TAsteroid::Create(int x, int y, int size) {
-    if (!asteroidList) asteroidList = std::make_unique<TList<TAsteroid>>();
-    TAsteroid& asteroid = asteroidList->Append(std::make_unique<TAsteroid>());
+    TAsteroid& asteroid = asteroidList.Append(std::make_unique<TAsteroid>());
     float speed = 0;
     if (const TSizeKind* kind = KindOf(size)) {
         speed = kind->baseSpeed + 0.1f * speedBonus;
@@ -52,7 +51,7 @@ void TAsteroid::Create(int x, int y, int size) {
     }
     asteroid.x = static_cast<float>(x);
     asteroid.y = static_cast<float>(y);
-    asteroid.rotation = static_cast<float>(Rand(1, 360));
+    asteroid.rotation = static_cast<float>(RandomInt(1, 360));
     asteroid.spin = asteroid.rotation;
     asteroid.size = size;
     asteroid.dx = static_cast<float>(speed * CosDeg(asteroid.rotation));
@@ -82,7 +81,7 @@ void TAsteroid::Update() {
 }
 
 void TAsteroid::Destroy() {
-    if (asteroidList) asteroidList->Remove(*this);
+    asteroidList.Remove(*this);
 }
 
 void TAsteroid::Collide() {
@@ -90,35 +89,27 @@ void TAsteroid::Collide() {
     if (kind == nullptr) return;  // an asteroid of no size has no picture to touch
     const TImage& self = *kind->image;
 
-    if (shipList) {
-        shipList->ForEach([&](TShip& ship) {
-            if (Overlap(shipImage, ship, self, *this) && shieldOn == 0) {
-                TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
-                ship.Destroy();
-            }
-            if (shieldOn == 1 && Overlap(shieldImage, ship, self, *this)) Split();
-        });
-    }
-    if (missileList) {
-        missileList->ForEach([&](TMissile& missile) {
-            if (missile.owner == OWNER_PLAYER && Overlap(missileImage, missile, self, *this)) {
-                Split();
-                missile.Destroy();
-            }
-            if (missile.owner == OWNER_UFO && Overlap(ufoMissileImage, missile, self, *this)) {
-                Split();
-                missile.Destroy();
-            }
-        });
-    }
-    if (ufoList) {
-        ufoList->ForEach([&](TUfo& ufo) {
-            if (Overlap(ufoImage, ufo, self, *this)) {
-                Split();
-                ufo.Destroy();
-            }
-        });
-    }
+    shipList.ForEach([&](TShip& ship) {
+        if (!Overlap(ShipOutlineImage(), ship, self, *this)) return;
+        if (shieldOn == 1) {
+            Split();
+        } else {
+            TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
+            ship.Destroy();
+        }
+    });
+    missileList.ForEach([&](TMissile& missile) {
+        if (Overlap(MissileImageFor(missile.owner), missile, self, *this)) {
+            Split();
+            missile.Destroy();
+        }
+    });
+    ufoList.ForEach([&](TUfo& ufo) {
+        if (Overlap(ufoImage, ufo, self, *this)) {
+            Split();
+            ufo.Destroy();
+        }
+    });
 }
 
 void TAsteroid::Split() {
@@ -147,16 +138,16 @@ void TAsteroid::Split() {
 }
 
 void TAsteroid::UpdateAll() {
-    if (asteroidList) asteroidList->ForEach([](TAsteroid& asteroid) { asteroid.Update(); });
+    asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Update(); });
 }
 
 void TAsteroid::DrawAll() {
-    if (asteroidList) asteroidList->ForEach([](TAsteroid& asteroid) { asteroid.Draw(); });
+    asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Draw(); });
 }
 
 void TAsteroid::SetSpeedBonus(float bonus) { speedBonus = bonus; }
 
 void ResetAsteroids() {
-    asteroidList.reset();
+    asteroidList.Clear();
     speedBonus = 0;
 }

@@ -26,7 +26,7 @@ public:
     static void SetSpeedBonus(float bonus);
 };
 
-extern std::unique_ptr<TList<TAsteroid>> asteroidList;
+extern TList<TAsteroid> asteroidList;  // the live objects of the type
 extern TImage largeImage, mediumImage, smallImage;
 extern TSound largeSound, mediumSound, smallSound;
 extern float speedBonus;

@@ -3,13 +3,12 @@
 
 #include "platform/canvas.h"
 
-std::unique_ptr<TList<TMissile>> missileList;
+TList<TMissile> missileList;
 TImage missileImage;
 TImage ufoMissileImage;
 
 void TMissile::Create(int x, int y, int angle, int dx, int dy, int owner) {
-    if (!missileList) missileList = std::make_unique<TList<TMissile>>();
-    TMissile& missile = missileList->Append(std::make_unique<TMissile>());
+    TMissile& missile = missileList.Append(std::make_unique<TMissile>());
     missile.x = static_cast<float>(x);
     missile.y = static_cast<float>(y);
     missile.rotation = static_cast<float>(angle);
@@ -34,7 +33,7 @@ void TMissile::Update() {
 }
 
 void TMissile::Destroy() {
-    if (missileList) missileList->Remove(*this);
+    missileList.Remove(*this);
 }
 
 void TMissile::Draw() {
@@ -44,20 +43,26 @@ void TMissile::Draw() {
     SetRotation(rotation);
     // The colour is left as the previous drawing set it: white in play, the meter's colour
     // while paused.
-    if (owner == OWNER_PLAYER) DrawImage(missileImage, x, y);
-    if (owner == OWNER_UFO) DrawImage(ufoMissileImage, x, y);
+    DrawImage(MissileImageFor(owner), x, y);
 }
 
 void TMissile::UpdateAll() {
-    if (missileList) missileList->ForEach([](TMissile& missile) { missile.Update(); });
+    missileList.ForEach([](TMissile& missile) { missile.Update(); });
 }
 
 void TMissile::DrawAll() {
-    if (missileList) missileList->ForEach([](TMissile& missile) { missile.Draw(); });
+    missileList.ForEach([](TMissile& missile) { missile.Draw(); });
 }
 
 void TMissile::DestroyAll() {
-    if (missileList) missileList->ForEach([](TMissile& missile) { missile.Destroy(); });
+    missileList.ForEach([](TMissile& missile) { missile.Destroy(); });
 }
 
-void ResetMissiles() { missileList.reset(); }
+const TImage& MissileImageFor(int owner) {
+    static const TImage none;
+    if (owner == OWNER_PLAYER) return missileImage;
+    if (owner == OWNER_UFO) return ufoMissileImage;
+    return none;
+}
+
+void ResetMissiles() { missileList.Clear(); }

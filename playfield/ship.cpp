@@ -8,18 +8,17 @@
 #include "platform/keyboard.h"
 #include "playfield/missile.h"
 #include "playfield/spark.h"
-#include "shell/globals.h"
+#include "state/game_values.h"
 
-std::unique_ptr<TList<TShip>> shipList;
+TList<TShip> shipList;
 TImage shipImage, shieldImage;
 TSound shotSound, explodeSound, thrustSound, shieldSound;
-int shieldOn = 0;
-float shieldCharge = 100;
-float shieldAngle = 0;
+int shieldOn;         // start values in ResetShip
+float shieldCharge;
+float shieldAngle;
 
 void TShip::Create() {
-    if (!shipList) shipList = std::make_unique<TList<TShip>>();
-    TShip& ship = shipList->Append(std::make_unique<TShip>());
+    TShip& ship = shipList.Append(std::make_unique<TShip>());
     ship.x = kShipStartX;
     ship.y = kShipStartY;
     if (shipImage.IsEmpty()) {
@@ -41,19 +40,24 @@ void TShip::Create() {
 void TShip::Update() {
     Draw();
     Collide();
+    FireOnKeyHit();
+    RunShield();
+    Thrust();
+    Drift();
+    Turn();
+    WrapPosition(*this);
+}
 
-    const bool forward = KeyDown(keyThrust);
-    const bool reverse = KeyDown(keyReverseThrust);
-    const bool left = KeyDown(keyRotateLeft);
-    const bool right = KeyDown(keyRotateRight);
-    const bool fire = KeyHit(keyFire) != 0;
+void TShip::FireOnKeyHit() {
+    if (KeyHit(keyFire) == 0) return;
+    TMissile::Create(Trunc(x), Trunc(y), Trunc(rotation), Trunc(dx), Trunc(dy), OWNER_PLAYER);
+    PlaySound(shotSound);
+}
+
+// The shield is up for exactly the updates its key is held; it drains the meter, and an
+// empty meter destroys the ship. Down, the meter recovers.
+void TShip::RunShield() {
     shieldOn = KeyDown(keyShield) ? 1 : 0;
-
-    if (fire) {
-        TMissile::Create(Trunc(x), Trunc(y), Trunc(rotation), Trunc(dx), Trunc(dy), OWNER_PLAYER);
-        PlaySound(shotSound);
-    }
-
     if (shieldOn == 1) {
         PlaySound(shieldSound);
         shieldCharge -= kShieldDrain;
@@ -65,19 +69,24 @@ void TShip::Update() {
         shieldCharge += kShieldRecovery;
         if (shieldCharge >= 100) shieldCharge = 100;
     }
+}
 
-    if (forward) {
+// Both thrust keys held push both ways: they cancel, and the engine sounds twice.
+void TShip::Thrust() {
+    if (KeyDown(keyThrust)) {
         dx += static_cast<float>(kShipThrust * CosDeg(rotation));
         dy += static_cast<float>(kShipThrust * SinDeg(rotation));
         PlaySound(thrustSound);
     }
-    if (reverse) {
+    if (KeyDown(keyReverseThrust)) {
         dx -= static_cast<float>(kShipThrust * CosDeg(rotation));
         dy -= static_cast<float>(kShipThrust * SinDeg(rotation));
         PlaySound(thrustSound);
     }
+}
 
-    // Drag, then the speed limit, both from the speed measured once.
+// Drag, then the speed limit, both from the speed measured once; then the move.
+void TShip::Drift() {
     const float speed = std::sqrt(dx * dx + dy * dy);
     if (speed > 0) {
         dx -= kShipDrag * dx / speed;
@@ -87,12 +96,15 @@ void TShip::Update() {
         dx += (dx / speed) * (kShipSpeedLimit - speed);
         dy += (dy / speed) * (kShipSpeedLimit - speed);
     }
-
     x += dx;
     y += dy;
+}
 
-    if (left) rotationSpeed -= kShipTurnAcceleration;
-    if (right) rotationSpeed += kShipTurnAcceleration;
+// Turning accelerates up to a limit, the heading folds into 0..360, and the turn speed is
+// damped toward zero every update, held key or not.
+void TShip::Turn() {
+    if (KeyDown(keyRotateLeft)) rotationSpeed -= kShipTurnAcceleration;
+    if (KeyDown(keyRotateRight)) rotationSpeed += kShipTurnAcceleration;
     if (rotationSpeed > kShipTurnLimit) rotationSpeed = kShipTurnLimit;
     if (rotationSpeed < -kShipTurnLimit) rotationSpeed = -kShipTurnLimit;
     rotation += rotationSpeed;
@@ -101,14 +113,12 @@ void TShip::Update() {
     if (rotationSpeed > kShipTurnDamping) rotationSpeed -= kShipTurnDamping;
     if (rotationSpeed < -kShipTurnDamping) rotationSpeed += kShipTurnDamping;
     if (rotationSpeed > -kShipTurnDamping && rotationSpeed < kShipTurnDamping) rotationSpeed = 0;
-
-    WrapPosition(*this);
 }
 
 void TShip::Destroy() {
-    if (!shipList || !InList()) return;
+    if (!InList()) return;
     PlaySound(explodeSound);
-    shipList->Remove(*this);
+    shipList.Remove(*this);
     shipsLeft -= 1;
     gameState = STATE_SHIP_LOST;
 }
@@ -160,37 +170,32 @@ void TShip::DrawStatus() {
 }
 
 void TShip::Collide() {
-    if (!missileList) return;
     bool hit = false;
-    missileList->ForEach([&](TMissile& missile) {
+    missileList.ForEach([&](TMissile& missile) {
         if (hit || missile.owner != OWNER_UFO) return;
-        if (shieldOn == 0 && Overlap(ufoMissileImage, missile, shipImage, *this)) {
-            TSpark::Burst(Trunc(x), Trunc(y));
-            PlaySound(explodeSound);
-            missile.Destroy();
-            Destroy();
-            score += kSaucerMissilePoints;
-            hit = true;  // one ship, one loss: later missiles fly on
-            return;
-        }
-        if (shieldOn == 1 && Overlap(ufoMissileImage, missile, shieldImage, *this)) {
-            TSpark::Burst(Trunc(x), Trunc(y));
-            PlaySound(explodeSound);
-            missile.Destroy();
-        }
+        if (!Overlap(MissileImageFor(missile.owner), missile, ShipOutlineImage(), *this)) return;
+        TSpark::Burst(Trunc(x), Trunc(y));
+        PlaySound(explodeSound);
+        missile.Destroy();
+        if (shieldOn == 1) return;  // the shield takes it
+        Destroy();
+        score += kSaucerMissilePoints;
+        hit = true;  // one ship, one loss: later missiles fly on
     });
 }
 
+const TImage& ShipOutlineImage() { return shieldOn == 1 ? shieldImage : shipImage; }
+
 void TShip::UpdateAll() {
-    if (shipList) shipList->ForEach([](TShip& ship) { ship.Update(); });
+    shipList.ForEach([](TShip& ship) { ship.Update(); });
 }
 
 void TShip::DrawAll() {
-    if (shipList) shipList->ForEach([](TShip& ship) { ship.Draw(); });
+    shipList.ForEach([](TShip& ship) { ship.Draw(); });
 }
 
 void ResetShip() {
-    shipList.reset();
+    shipList.Clear();
     shieldOn = 0;
     shieldCharge = 100;
     shieldAngle = 0;

@@ -36,9 +36,17 @@ public:
     static void DrawStatus();
     void Collide();
     static void DrawAll();
+
+private:
+    // The steps of Update after drawing and collisions, in their order.
+    void FireOnKeyHit();
+    void RunShield();
+    void Thrust();
+    void Drift();
+    void Turn();
 };
 
-extern std::unique_ptr<TList<TShip>> shipList;
+extern TList<TShip> shipList;  // the live objects of the type
 extern TImage shipImage, shieldImage;
 extern TSound shotSound, explodeSound, thrustSound, shieldSound;
 extern int shieldOn;         // 1 while the shield key was held at the last update
@@ -49,5 +57,9 @@ extern float shieldAngle;    // spin of the shield picture, never wrapped
 struct TRgb { int red, green, blue; };
 TRgb ShieldMeterColor(float charge);
 
-// Back to the start of the program: no list, shield state as new, pictures kept.
+// What the ship is to whatever touches it: the shield's picture while the shield is up,
+// the ship's own otherwise.
+const TImage& ShipOutlineImage();
+
+// Back to the start of the program: no ship, shield state as new, pictures kept.
 void ResetShip();

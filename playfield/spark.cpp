@@ -7,7 +7,7 @@
 #include "platform/random.h"
 #include "playfield/game_object.h"
 
-std::unique_ptr<TList<TSpark>> sparkList;
+TList<TSpark> sparkList;
 TImage sparkImage;
 
 namespace {
@@ -35,13 +35,13 @@ void TSpark::operator delete(void* pointer) noexcept {
 }
 
 void TSpark::Burst(int x, int y) {
-    const int red = Rand(1, 255);
-    const int green = Rand(1, 255);
-    const int blue = Rand(1, 255);
+    const int red = RandomInt(1, 255);
+    const int green = RandomInt(1, 255);
+    const int blue = RandomInt(1, 255);
     for (int i = 0; i < sparkCount; ++i) {
-        const double a = Rnd(0, 360);
-        const double b = Rnd(0, 360);
-        TSpark& spark = sparkList->Append(std::make_unique<TSpark>());
+        const double a = RandomReal(0, 360);
+        const double b = RandomReal(0, 360);
+        TSpark& spark = sparkList.Append(std::make_unique<TSpark>());
         spark.x = static_cast<float>(x);
         spark.y = static_cast<float>(y);
         spark.z = 200;
@@ -74,14 +74,16 @@ void TSpark::Update() {
         alpha -= 0.01f;
         Draw();
     } else {
-        sparkList->Remove(*this);
+        sparkList.Remove(*this);
     }
 }
 
 void TSpark::DrawAll() {
-    if (sparkList) sparkList->ForEach([](TSpark& spark) { spark.Draw(); });
+    sparkList.ForEach([](TSpark& spark) { spark.Draw(); });
 }
 
 void TSpark::UpdateAll() {
-    if (sparkList) sparkList->ForEach([](TSpark& spark) { spark.Update(); });
+    sparkList.ForEach([](TSpark& spark) { spark.Update(); });
 }
+
+void ResetSparks() { sparkList.Clear(); }

@@ -30,5 +30,8 @@ public:
 };
 
 constexpr int sparkCount = 500;
-extern std::unique_ptr<TList<TSpark>> sparkList;  // made at start-up
+extern TList<TSpark> sparkList;  // the live sparks
 extern TImage sparkImage;                         // loaded at start-up, before the display
+
+// Back to the start of the program: no sparks, the picture kept.
+void ResetSparks();

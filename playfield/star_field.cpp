@@ -6,7 +6,6 @@
 #include "platform/canvas.h"
 #include "platform/random.h"
 #include "playfield/game_object.h"
-#include "shell/globals.h"
 
 TStarField starField;
 
@@ -21,8 +20,8 @@ std::unique_ptr<TStar> TStar::Create(float x, float y, float parallax, int shade
 
 void TStar::Draw(float shiftX, float shiftY) const {
     SetColor(shade, shade, shade);
-    const double width = GraphicsWidth();
-    const double height = GraphicsHeight();
+    const double width = CanvasWidth();
+    const double height = CanvasHeight();
     const double py = height - std::fabs(std::fmod(static_cast<double>(y) + static_cast<double>(shiftY) * parallax, height));
     const double px = width - std::fabs(std::fmod(static_cast<double>(x) + static_cast<double>(shiftX) * parallax, width));
     Plot(static_cast<float>(px), static_cast<float>(py));
@@ -31,9 +30,9 @@ void TStar::Draw(float shiftX, float shiftY) const {
 void TStarField::Populate(int starsPerLayer) {
     for (int layer = 1; layer <= 8; ++layer) {
         for (int i = 0; i < starsPerLayer; ++i) {
-            const int x = Trunc(Rnd(0, GraphicsWidth()));
-            const int y = Trunc(Rnd(0, GraphicsHeight()));
-            const int parallax = Trunc(Rnd(8 * layer - 4, 8 * layer + 4));
+            const int x = Trunc(RandomReal(0, CanvasWidth()));
+            const int y = Trunc(RandomReal(0, CanvasHeight()));
+            const int parallax = Trunc(RandomReal(8 * layer - 4, 8 * layer + 4));
             stars.Append(TStar::Create(static_cast<float>(x), static_cast<float>(y),
                                        static_cast<float>(parallax), 32 * layer - 1));
         }

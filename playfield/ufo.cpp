@@ -8,20 +8,20 @@
 #include "playfield/missile.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
-#include "shell/globals.h"
+#include "state/game_values.h"
 
-std::unique_ptr<TList<TUfo>> ufoList;
+TList<TUfo> ufoList;
 TImage ufoImage;
 TImage turretImage;
 TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;
-int fireInterval = 1000;
+int fireInterval;  // start value in ResetUfos
 
 void TUfo::Create() {
     auto made = std::make_unique<TUfo>();
     TUfo& ufo = *made;
-    ufo.side = static_cast<float>(Rand(1, 2));
+    ufo.side = static_cast<float>(RandomInt(1, 2));
     ufo.speed = kSaucerSpeed;
-    ufo.y = static_cast<float>(Rand(50, 550));
+    ufo.y = static_cast<float>(RandomInt(50, 550));
     ufo.thrustSoundInterval = kSaucerThrustInterval;
     ufo.frameDelay = kSaucerFrameDelay;
     ufo.frame = 0;
@@ -35,13 +35,12 @@ void TUfo::Create() {
         ufo.turretAngle = 0;
     }
     ufo.PickWaypoint();
-    ufo.createTime = static_cast<float>(Millisecs());
+    ufo.createTime = static_cast<float>(ElapsedMilliseconds());
     ufo.lastShot = Trunc(ufo.createTime - static_cast<float>(fireInterval));
     ufo.lastThrustSound = Trunc(ufo.createTime - static_cast<float>(ufo.thrustSoundInterval));
     ufo.lastFrameTime = Trunc(ufo.createTime);
 
-    if (!ufoList) ufoList = std::make_unique<TList<TUfo>>();
-    ufoList->Append(std::move(made));
+    ufoList.Append(std::move(made));
 
     if (ufoImage.IsEmpty()) {
         ufoImage = LoadAnimImage("incbin::res/ufo.png", 32, 32, 0, 4);
@@ -75,7 +74,7 @@ void TUfo::Update() {
 }
 
 void TUfo::Destroy() {
-    if (ufoList) ufoList->Remove(*this);
+    ufoList.Remove(*this);
 }
 
 void TUfo::Draw() {
@@ -91,11 +90,10 @@ void TUfo::Draw() {
 }
 
 void TUfo::AimAndFire() {
-    const int now = Millisecs();
+    const int now = ElapsedMilliseconds();
     const int due = lastShot + fireInterval;
-    const int jitter = Rand(-ufoAimError, ufoAimError);
-    if (!shipList) return;
-    shipList->ForEach([&](TShip& ship) {
+    const int jitter = RandomInt(-ufoAimError, ufoAimError);
+    shipList.ForEach([&](TShip& ship) {
         const int ex = Trunc(ship.x - x);
         const int ey = Trunc(ship.y - y);
         const int aim = Trunc(Atan2Deg(ey, ex)) + jitter;
@@ -113,7 +111,7 @@ void TUfo::AimAndFire() {
 }
 
 void TUfo::Animate() {
-    const int now = Millisecs();
+    const int now = ElapsedMilliseconds();
     if (now > Trunc(static_cast<float>(lastFrameTime) + frameDelay)) {
         frame = (frame + 1) % 4;
         lastFrameTime = now;
@@ -121,7 +119,7 @@ void TUfo::Animate() {
 }
 
 void TUfo::PlayThrust() {
-    const int now = Millisecs();
+    const int now = ElapsedMilliseconds();
     if (now > lastThrustSound + thrustSoundInterval) {
         PlaySound(ufoThrustSound);
         lastThrustSound = now;
@@ -141,59 +139,52 @@ void TUfo::Steer() {
 
 void TUfo::PickWaypoint() {
     if (side == 1) {
-        waypointX = Rand(-150, Trunc(x - 100));
+        waypointX = RandomInt(-150, Trunc(x - 100));
     } else {
-        waypointX = Rand(Trunc(x + 100), 850);
+        waypointX = RandomInt(Trunc(x + 100), 850);
     }
-    waypointY = Rand(100, 500);
+    waypointY = RandomInt(100, 500);
 }
 
 void TUfo::SetFireInterval(int ms) { fireInterval = ms; }
 
 void TUfo::DrawAll() {
-    if (ufoList) ufoList->ForEach([](TUfo& ufo) { ufo.Draw(); });
+    ufoList.ForEach([](TUfo& ufo) { ufo.Draw(); });
 }
 
 void TUfo::DestroyAll() {
-    if (ufoList) ufoList->ForEach([](TUfo& ufo) { ufo.Destroy(); });
+    ufoList.ForEach([](TUfo& ufo) { ufo.Destroy(); });
 }
 
 void TUfo::Collide() {
-    if (shipList) {
-        shipList->ForEach([&](TShip& ship) {
-            if (Overlap(shipImage, ship, ufoImage, *this) && shieldOn == 0) {
-                TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
-                ship.Destroy();
-                TSpark::Burst(Trunc(x), Trunc(y));
-                PlaySound(ufoExplodeSound);
-                Destroy();
-            }
-            if (shieldOn == 1 && Overlap(shieldImage, ship, ufoImage, *this)) {
-                TSpark::Burst(Trunc(x), Trunc(y));
-                PlaySound(ufoExplodeSound);
-                Destroy();
-            }
-        });
-    }
-    if (missileList) {
-        missileList->ForEach([&](TMissile& missile) {
-            if (missile.owner != OWNER_PLAYER) return;
-            if (Overlap(missileImage, missile, ufoImage, *this)) {
-                TSpark::Burst(Trunc(x), Trunc(y));
-                PlaySound(ufoExplodeSound);
-                missile.Destroy();
-                Destroy();
-                score += kSaucerPoints;
-            }
-        });
-    }
+    shipList.ForEach([&](TShip& ship) {
+        if (!Overlap(ShipOutlineImage(), ship, ufoImage, *this)) return;
+        // Rammed, an unshielded ship goes down with the saucer; the shield takes it alone.
+        if (shieldOn == 0) {
+            TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
+            ship.Destroy();
+        }
+        TSpark::Burst(Trunc(x), Trunc(y));
+        PlaySound(ufoExplodeSound);
+        Destroy();
+    });
+    missileList.ForEach([&](TMissile& missile) {
+        if (missile.owner != OWNER_PLAYER) return;
+        if (Overlap(MissileImageFor(missile.owner), missile, ufoImage, *this)) {
+            TSpark::Burst(Trunc(x), Trunc(y));
+            PlaySound(ufoExplodeSound);
+            missile.Destroy();
+            Destroy();
+            score += kSaucerPoints;
+        }
+    });
 }
 
 void TUfo::UpdateAll() {
-    if (ufoList) ufoList->ForEach([](TUfo& ufo) { ufo.Update(); });
+    ufoList.ForEach([](TUfo& ufo) { ufo.Update(); });
 }
 
 void ResetUfos() {
-    ufoList.reset();
+    ufoList.Clear();
     fireInterval = 1000;
 }

@@ -47,7 +47,7 @@ public:
     void Collide();
 };
 
-extern std::unique_ptr<TList<TUfo>> ufoList;
+extern TList<TUfo> ufoList;  // the live objects of the type
 extern TImage ufoImage;      // four 32 × 32 frames
 extern TImage turretImage;
 extern TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;

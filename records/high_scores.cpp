@@ -7,6 +7,7 @@
 #include <cerrno>
 
 THighScoreTable highScores;
+const std::string highScoreFile = "highscores.dat";
 
 namespace {
 
@@ -129,3 +130,7 @@ THighScoreTable THighScoreTable::Load(const std::string& fileName) {
     file.Close();
     return table;
 }
+
+void LoadHighScores() { highScores = THighScoreTable::Load(highScoreFile); }
+
+void ResetHighScores() { highScores = THighScoreTable(); }

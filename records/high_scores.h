@@ -36,5 +36,11 @@ public:
     std::array<std::string, kHighScorePlaces> names;
 };
 
-// The one table of the program.
+// The one table of the program, and the file it lives in.
 extern THighScoreTable highScores;
+extern const std::string highScoreFile;  // "highscores.dat"
+
+// Reads the table from highScoreFile, as start-up does.
+void LoadHighScores();
+// Back to the start of the program: the table empty, nothing loaded.
+void ResetHighScores();

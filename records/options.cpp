@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/keyboard.h"
-#include "shell/globals.h"
+#include "state/game_values.h"
 
 TGameOptions options;
 
@@ -132,3 +132,5 @@ void LoadOptions() {
     keyRotateLeft = options.rotateLeft;
     keyRotateRight = options.rotateRight;
 }
+
+void ResetOptions() { options = TGameOptions(); }

@@ -70,3 +70,6 @@ extern TGameOptions options;
 // Reads "game.opt" into options and copies its settings into the game-wide globals
 // (screenMode and the six key codes) that the rest of the game reads.
 void LoadOptions();
+
+// Back to the start of the program: options as a new TGameOptions (nothing loaded).
+void ResetOptions();

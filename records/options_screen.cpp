@@ -8,15 +8,14 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
+#include "platform/display.h"
 #include "records/options.h"
-#include "shell/frame.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "state/game_values.h"
 
-int optionsRow = 1;
-int optionsCapturing = 0;
-int optionsSaved = 0;
-int optionsSaveFailed = 0;
+int optionsRow;  // start values in ResetOptionsScreen
+int optionsCapturing;
+int optionsSaved;
+int optionsSaveFailed;
 
 namespace {
 
@@ -190,7 +189,7 @@ void RunOptionsScreen() {
             SetAlpha(1.0f);
             DrawCentredText(optionsSaved == 1 ? "Options Saved" : "Options not saved", kNoticeY);
         }
-        PresentFrame();
+        EndFrame();
     }
     // Keys pressed here must not act in the menu the player returns to.
     FlushKeys();

@@ -4,7 +4,6 @@
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/png_write.h"
-#include "shell/globals.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -58,7 +57,7 @@ std::string ScreenshotName(const std::string& dateText, const std::string& timeT
 }
 
 void SaveScreenshot() {
-    const TPixmap pixmap = GrabPixmap(0, 0, screenWidth, screenHeight);
+    const TPixmap pixmap = GrabPixmap(0, 0, CanvasWidth(), CanvasHeight());
     const TDateAndTime now = CurrentDateAndTime();
     const std::string name = ScreenshotName(now.date, now.time);
     // Never over anything that stands at the name: a screenshot of the same second, or a

@@ -17,16 +17,39 @@
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
 #include "records/screenshot.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "shell/game_menu.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
+#include "shell/title_menu.h"
+#include "state/game_values.h"
 
 namespace {
 
+// A new game.
+constexpr int kShipsAtStart = 3;
+constexpr int kUfoMinDelayAtStart = 10000;  // ms
+constexpr int kUfoMaxDelayAtStart = 20000;  // ms
+
+// Each next level.
 constexpr int kLevelPoints = 20;
+constexpr int kUfoDelayCutPerLevel = 200;  // ms off both delays, times the new level
+// A delay that falls below its floor is put back to a value of its own, below the floor
+// for the shortest one: the odd pair is the game's, and its level table follows it.
+constexpr int kUfoMinDelayFloor = 3000, kUfoMinDelayBelowFloor = 1000;  // ms
+constexpr int kUfoMaxDelayFloor = 4000, kUfoMaxDelayBelowFloor = 3000;  // ms
+constexpr int kUfoAimErrorLeast = 1;        // degrees
+
+// Filling a level: a budget of 20 per level plus 0..10, paid for in asteroids.
+constexpr int kAsteroidBudgetPerLevel = 20;
+constexpr int kAsteroidBudgetExtraMax = 10;
 constexpr double kAsteroidClearance = 200.0;  // no level asteroid starts this close to the ship
+constexpr int kTitleAsteroids = 15;
+
+// The title menu's item that the in-game menu opens on (its Options).
+constexpr int kGameMenuFirstChoice = 2;
 
 void DestroyAllAsteroids() {
-    if (asteroidList) asteroidList->ForEach([](TAsteroid& asteroid) { asteroid.Destroy(); });
+    asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Destroy(); });
 }
 
 // One asteroid of the size a draw of 1..3 picks at (x, y); returns its cost to the budget.
@@ -36,6 +59,12 @@ int CreatePickedAsteroid(int x, int y, int pick) {
         case 2: TAsteroid::Create(x, y, 2); return 3;
         default: TAsteroid::Create(x, y, 1); return 2;
     }
+}
+
+// A random place anywhere in the play area, both edges included.
+void PickAsteroidPlace(int& x, int& y) {
+    x = RandomInt(0, 800);
+    y = RandomInt(0, 600);
 }
 
 // The frozen play field: paused, and under the in-game menu.
@@ -59,6 +88,49 @@ void ResumePlay() {
     gameState = STATE_PLAYING;
 }
 
+// Game over, ENTER: the score into the table when it earned a place, and back to the
+// title with a fresh set of title asteroids.
+void LeaveGameOver() {
+    if (highScores.IsHighScore(score)) SubmitHighScore();
+    gameState = STATE_TITLE;
+    newGamePending = 1;
+    DestroyAllAsteroids();
+    // Saucers and missiles go too: left in their lists they would still break the title
+    // asteroids without being seen.
+    TUfo::DestroyAll();
+    TMissile::DestroyAll();
+    SpawnTitleAsteroids();
+}
+
+void SetUpNewGame() {
+    DestroyAllAsteroids();
+    TUfo::DestroyAll();
+    TMissile::DestroyAll();
+    shipsLeft = kShipsAtStart;
+    score = 0;
+    level = 1;
+    playerName.clear();
+    nextExtraShipScore = extraShipStep;
+    TShip::Create();
+    newGamePending = 0;
+    ufoAimError = kUfoAimErrorAtStart;
+    ufoMinDelay = kUfoMinDelayAtStart;
+    ufoMaxDelay = kUfoMaxDelayAtStart;
+    highScoreSaved = 0;
+}
+
+void SetUpNextLevel() {
+    level += 1;
+    score += kLevelPoints;
+    TUfo::DestroyAll();
+    ufoMinDelay -= kUfoDelayCutPerLevel * level;
+    ufoMaxDelay -= kUfoDelayCutPerLevel * level;
+    if (ufoMinDelay < kUfoMinDelayFloor) ufoMinDelay = kUfoMinDelayBelowFloor;
+    if (ufoMaxDelay < kUfoMaxDelayFloor) ufoMaxDelay = kUfoMaxDelayBelowFloor;
+    ufoAimError -= level;
+    if (ufoAimError < kUfoAimErrorLeast) ufoAimError = kUfoAimErrorLeast;
+}
+
 }  // namespace
 
 double Distance(int x1, int y1, int x2, int y2) {
@@ -73,40 +145,51 @@ int UfoFireInterval(int level) {
 }
 
 void TitleFrame() {
+    // 1. The stars, and the title asteroids drifting (and drawn) behind the menu.
     starField.Draw(1.0f, 1.0f, 1.0f);
     TAsteroid::UpdateAll();
-    TitleMenu();
+    // 2. The menu over them, then its keys.
+    DrawTitleMenu();
+    UpdateTitleMenu();
 }
 
 void PlayingFrame() {
+    // 1. The stars.
     SetFont(&smallFont);
     starField.Draw(1.0f, 1.0f, 1.0f);
+    // 2. Every object moves, collides and draws itself, type by type in this order; the
+    //    saucer's schedule comes just before the saucers.
     TMissile::UpdateAll();
     TAsteroid::UpdateAll();
     TShip::UpdateAll();
     TSpark::UpdateAll();
     CheckUfoSpawn();
     TUfo::UpdateAll();
+    // 3. The heads-up text over the field.
     DrawHud();
 
-    const bool shipLost = !shipList || shipList->IsEmpty();
+    // 4. The ship lost: to the ship-lost screen when it was the last one.
+    const bool shipLost = shipList.IsEmpty();
     if (shipLost) {
         if (shipsLeft <= 0) gameState = STATE_SHIP_LOST;
         // No key hit of this frame may act below or on the ship-lost screen.
         FlushKeys();
     }
-    if (!asteroidList || asteroidList->IsEmpty()) {
+    // 5. The level cleared: the next one.
+    if (asteroidList.IsEmpty()) {
         StartLevel();
         // A ship lost in the same frame as the last asteroid: the next level is set up,
         // but the ship-lost screen comes first.
         if (shipLost) gameState = STATE_SHIP_LOST;
     }
+    // 6. The player's keys for the game itself: pause, the in-game menu, a screenshot.
     if (KeyHit(VK_PAUSE)) gameState = STATE_PAUSED;
     if (KeyHit(VK_ESCAPE)) {
-        menuChoice = 2;
+        menuChoice = kGameMenuFirstChoice;
         gameState = STATE_GAME_MENU;
     }
     if (KeyHit(VK_F2)) SaveScreenshot();
+    // 7. An extra ship for every extraShipStep points.
     if (score > nextExtraShipScore) {
         shipsLeft += 1;
         nextExtraShipScore += extraShipStep;
@@ -115,36 +198,35 @@ void PlayingFrame() {
 }
 
 void PausedFrame() {
+    // 1. The field as it stands, nothing moving.
     DrawFrozenField();
+    // 2. Pause again resumes.
     if (KeyHit(VK_PAUSE)) ResumePlay();
 }
 
 void GameMenuFrame() {
-    GameMenu();
+    // 1. The menu and its keys.
+    DrawGameMenu();
+    UpdateGameMenu();
+    // 2. The frozen field, drawn after the menu and so over it.
     DrawFrozenField();
 }
 
 void ShipLostFrame() {
+    // 1. The stars.
     starField.Draw(1.0f, 1.0f, 1.0f);
+    // 2. Play goes on around the missing ship, but no new saucer starts.
     TMissile::UpdateAll();
     TAsteroid::UpdateAll();
     TSpark::UpdateAll();
     TUfo::UpdateAll();
+    // 3. The heads-up text, then the screen with what the player typed this frame.
     DrawHud();
-    ShipLostScreen();
-
+    UpdateShipLostScreen();
+    DrawShipLostScreen();
+    // 4. Game over: ENTER to the title. Ships left: SPACE places the next one.
     if (shipsLeft == 0) {
-        if (KeyHit(VK_RETURN)) {
-            if (highScores.IsHighScore(score)) SubmitHighScore();
-            gameState = STATE_TITLE;
-            newGamePending = 1;
-            DestroyAllAsteroids();
-            // Saucers and missiles go too: left in their lists they would still break
-            // the title asteroids without being seen.
-            TUfo::DestroyAll();
-            TMissile::DestroyAll();
-            SpawnTitleAsteroids();
-        }
+        if (KeyHit(VK_RETURN)) LeaveGameOver();
     } else if (KeyHit(VK_SPACE)) {
         TShip::Create();
         ResumePlay();
@@ -153,69 +235,47 @@ void ShipLostFrame() {
 
 void StartLevel() {
     if (newGamePending == 1) {
-        DestroyAllAsteroids();
-        TUfo::DestroyAll();
-        TMissile::DestroyAll();
-        shipsLeft = 3;
-        score = 0;
-        level = 1;
-        playerName.clear();
-        nextExtraShipScore = extraShipStep;
-        TShip::Create();
-        newGamePending = 0;
-        ufoAimError = 20;
-        ufoMinDelay = 10000;
-        ufoMaxDelay = 20000;
-        highScoreSaved = 0;
+        SetUpNewGame();
     } else {
-        level += 1;
-        score += kLevelPoints;
-        TUfo::DestroyAll();
-        ufoMinDelay -= 200 * level;
-        ufoMaxDelay -= 200 * level;
-        if (ufoMinDelay < 3000) ufoMinDelay = 1000;
-        if (ufoMaxDelay < 4000) ufoMaxDelay = 3000;
-        ufoAimError -= level;
-        if (ufoAimError < 1) ufoAimError = 1;
+        SetUpNextLevel();
     }
-    ufoLastSpawn = Millisecs();
-    ufoDelay = Rand(ufoMinDelay, ufoMaxDelay);
+    ufoLastSpawn = ElapsedMilliseconds();
+    ufoDelay = RandomInt(ufoMinDelay, ufoMaxDelay);
     SpawnLevelAsteroids();
     gameState = STATE_PLAYING;
 }
 
 void SpawnLevelAsteroids() {
-    int budget = 20 * level + Rand(0, 10);
+    int budget = kAsteroidBudgetPerLevel * level + RandomInt(0, kAsteroidBudgetExtraMax);
     // With no ship in play (lost in the frame the level was cleared) the asteroids keep
     // clear of where the next ship will appear.
     int shipX = static_cast<int>(kShipStartX);
     int shipY = static_cast<int>(kShipStartY);
-    if (shipList && !shipList->IsEmpty()) {
-        shipX = Trunc(shipList->First()->x);
-        shipY = Trunc(shipList->First()->y);
+    if (!shipList.IsEmpty()) {
+        shipX = Trunc(shipList.First()->x);
+        shipY = Trunc(shipList.First()->y);
     }
     TAsteroid::SetSpeedBonus(static_cast<float>(level));
     while (budget > 0) {
         int x = 0, y = 0;
         do {
-            x = Rand(0, 800);
-            y = Rand(0, 600);
+            PickAsteroidPlace(x, y);
         } while (!(Distance(shipX, shipY, x, y) > kAsteroidClearance));
-        budget -= CreatePickedAsteroid(x, y, Rand(1, 3));
+        budget -= CreatePickedAsteroid(x, y, RandomInt(1, 3));
     }
 }
 
 void SpawnTitleAsteroids() {
-    for (int i = 0; i < 15; ++i) {
-        const int x = Rand(0, 800);
-        const int y = Rand(0, 600);
-        CreatePickedAsteroid(x, y, Rand(1, 3));
+    for (int i = 0; i < kTitleAsteroids; ++i) {
+        int x = 0, y = 0;
+        PickAsteroidPlace(x, y);
+        CreatePickedAsteroid(x, y, RandomInt(1, 3));
     }
 }
 
 void CheckUfoSpawn() {
     const int interval = UfoFireInterval(level);
-    const int now = Millisecs();
+    const int now = ElapsedMilliseconds();
     if (now > ufoLastSpawn + ufoDelay) {
         TUfo::SetFireInterval(interval);
         TUfo::Create();

@@ -1,8 +1,6 @@
-// The end of a frame, shared by the main loop and the options screen: present, follow the
-// pads and the focus, clear.
+// The game's part of the end of a frame.
 #include "shell/frame.h"
 
-#include "platform/canvas.h"
 #include "platform/display.h"
 #include "shell/pad_input.h"
 
@@ -10,11 +8,15 @@ namespace {
 std::function<void()> presentHook;
 }
 
-void PresentFrame() {
-    Flip();
-    FollowPadsAndFocus();
-    if (presentHook) presentHook();
-    Cls();
+void FollowInputAtFrameEnd() {
+    SetFrameEndHook([] {
+        FollowPadsAndFocus();
+        if (presentHook) presentHook();
+    });
 }
 
-void SetPresentHook(std::function<void()> hook) { presentHook = std::move(hook); }
+void SetPresentHook(std::function<void()> hook) {
+    presentHook = std::move(hook);
+    // A test may drive a screen's own loop without start-up: the hook must still run.
+    FollowInputAtFrameEnd();
+}

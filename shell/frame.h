@@ -1,12 +1,13 @@
-// The end of every frame: present the canvas (paced) and clear it. The main loop and the
-// options screen's own loop both end their frames here.
+// What the game does at the end of every frame, between the present and the clear (the
+// platform's EndFrame runs it, in the main loop and in the options screen's own loop alike):
+// follow the pads and the window's focus, then the test hook.
 #pragma once
 
 #include <functional>
 
-// Shows the frame (when a display is open), then clears the canvas to black.
-void PresentFrame();
+// Installs the step above as the platform's frame-end hook; start-up does this once.
+void FollowInputAtFrameEnd();
 
-// Tests run the frame loops in-process: the hook runs at every PresentFrame, before the
-// canvas is cleared, so a test can look at the frame and script the next frame's keys.
+// Tests run the frame loops in-process: the hook runs at the end of every frame, before
+// the canvas is cleared, so a test can look at the frame and script the next frame's keys.
 void SetPresentHook(std::function<void()> hook);

@@ -17,9 +17,11 @@
 #include "records/options.h"
 #include "shell/flow.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 
-bool StartUp(bool openWindow) {
+bool StartUp(TStartUpDisplay display) {
+    ResetGameGlobals();
     RegisterEmbeddedResources();
     InitAudio();
     // Without pad support the game is played on the keyboard alone, as ever.
@@ -28,13 +30,11 @@ bool StartUp(bool openWindow) {
     // The spark picture is loaded before the display exists, so it gets no image flags:
     // its own alpha gives its shape.
     sparkImage = LoadImage("incbin::res/spark.png");
-    sparkList = std::make_unique<TList<TSpark>>();
 
     SetWindowTitle("Vorrakai");
-    nextExtraShipScore = extraShipStep;
 
     LoadOptions();
-    if (openWindow) {
+    if (display == TStartUpDisplay::Open) {
         if (!OpenDisplay(screenWidth, screenHeight, screenMode != 0)) return false;
     } else {
         CreateCanvas(screenWidth, screenHeight);
@@ -47,10 +47,11 @@ bool StartUp(bool openWindow) {
     // The stars come from the generator's fixed starting state, so they are the same on
     // every run; everything random after the seed differs from run to run.
     starField.Populate(64);
-    SeedRnd(WallClockSeed());
+    SeedRandom(WallClockSeed());
 
-    highScores = THighScoreTable::Load(highScoreFile);
+    LoadHighScores();
     SpawnTitleAsteroids();
+    FollowInputAtFrameEnd();
     return true;
 }
 
@@ -63,11 +64,11 @@ void RunFrame() {
         case STATE_GAME_MENU: GameMenuFrame(); break;
         default: break;
     }
-    PresentFrame();
+    EndFrame();
 }
 
 int RunGame() {
-    if (!StartUp(true)) {
+    if (!StartUp(TStartUpDisplay::Open)) {
         std::fprintf(stderr, "Vorrakai: cannot open an %dx%d display.\n", screenWidth, screenHeight);
         return 1;
     }

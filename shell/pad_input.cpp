@@ -12,7 +12,7 @@
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "records/options_screen.h"
-#include "shell/globals.h"
+#include "state/game_values.h"
 
 namespace {
 

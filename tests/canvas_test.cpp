@@ -52,7 +52,7 @@ TEST(CanvasBlend, EachModeFollowsItsRule) {
         SCOPED_TRACE(blendCase.what);
         FreshCanvas();
         SetClearColor(blendCase.below >> 16, (blendCase.below >> 8) & 0xFF, blendCase.below & 0xFF);
-        Cls();
+        ClearCanvas();
         const TImage picture = MakeImage(1, 1, 1, {blendCase.picture}, IMAGE_NONE, true);
         SetBlend(blendCase.blend);
         SetColor(blendCase.red, blendCase.green, blendCase.blue);
@@ -98,8 +98,8 @@ struct TLanding {
 
 TLanding FindLanding() {
     TLanding landing;
-    for (int y = 0; y < GraphicsHeight(); ++y) {
-        for (int x = 0; x < GraphicsWidth(); ++x) {
+    for (int y = 0; y < CanvasHeight(); ++y) {
+        for (int x = 0; x < CanvasWidth(); ++x) {
             const std::uint32_t pixel = CanvasPixel(x, y) & 0xFFFFFF;
             if (pixel == 0) continue;
             ++landing.covered;
@@ -308,7 +308,7 @@ TEST(CanvasState, ClsUsesTheClearColourAndKeepsTheState) {
     SetClearColor(1, 2, 3);
     SetColor(9, 8, 7);
     SetRotation(30);
-    Cls();
+    ClearCanvas();
     EXPECT_EQ(CanvasPixel(0, 0), 0xFF010203u);
     EXPECT_EQ(CanvasPixel(799, 599), 0xFF010203u);
     EXPECT_EQ(DrawState().red, 9);
@@ -326,7 +326,7 @@ TEST(CanvasState, ClsUsesTheClearColourAndKeepsTheState) {
 TEST(CanvasState, GrabCopiesAndFillsOutsideWithBlack) {
     FreshCanvas();
     SetClearColor(10, 20, 30);
-    Cls();
+    ClearCanvas();
     SetColor(255, 0, 0);
     Plot(0, 0);
     const TPixmap grab = GrabPixmap(-1, -1, 3, 3);

@@ -25,8 +25,12 @@
 #include "records/options_screen.h"
 #include "records_test_support.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -129,7 +133,7 @@ protected:
     static void EndTheGameAsZoeWith(int points) {
         score = points;
         shipsLeft = 1;
-        shipList->First()->Destroy();
+        shipList.First()->Destroy();
         Frames(2);
         ASSERT_EQ(gameState, STATE_SHIP_LOST);
         for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
@@ -215,7 +219,7 @@ protected:
 
         // The last ship is lost (as an asteroid would take it) and the game is over.
         shipsLeft = 1;
-        shipList->First()->Destroy();
+        shipList.First()->Destroy();
         Frames(30);
         ASSERT_EQ(gameState, STATE_SHIP_LOST);
         ASSERT_EQ(shipsLeft, 0);

@@ -102,8 +102,8 @@ TEST(NoDisplay, DriversThatShowNothingCountOnlyWhenAskedForByName) {
 
 TEST_F(DisplayTest, OpensWithACanvasOfItsSizeAndTheDrawingStateReset) {
     EXPECT_TRUE(DisplayIsOpen());
-    EXPECT_EQ(GraphicsWidth(), 800);
-    EXPECT_EQ(GraphicsHeight(), 600);
+    EXPECT_EQ(CanvasWidth(), 800);
+    EXPECT_EQ(CanvasHeight(), 600);
     EXPECT_EQ(DrawState().blend, TBlend::Masked);
     EXPECT_EQ(DrawState().defaultImageFlags, IMAGE_MASKED | IMAGE_FILTERED);
 }
@@ -130,22 +130,22 @@ TEST_F(DisplayTest, CloseRequestsAreIgnored) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    Flip();
+    PresentFrame();
     EXPECT_TRUE(DisplayIsOpen());
 }
 
 TEST_F(DisplayTest, SixtyFramesTakeOneSecondAndALateFrameIsNotMadeUp) {
-    Flip();  // the schedule starts here
-    const int start = Millisecs();
-    for (int frame = 0; frame < 60; ++frame) Flip();
-    EXPECT_EQ(Millisecs() - start, 1000);
+    PresentFrame();  // the schedule starts here
+    const int start = ElapsedMilliseconds();
+    for (int frame = 0; frame < 60; ++frame) PresentFrame();
+    EXPECT_EQ(ElapsedMilliseconds() - start, 1000);
     AdvanceManualClock(100);  // a slow frame
-    const int late = Millisecs();
-    Flip();
-    EXPECT_EQ(Millisecs(), late);  // shown at once
-    Flip();
-    EXPECT_GE(Millisecs() - late, 16);
-    EXPECT_LE(Millisecs() - late, 17);
+    const int late = ElapsedMilliseconds();
+    PresentFrame();
+    EXPECT_EQ(ElapsedMilliseconds(), late);  // shown at once
+    PresentFrame();
+    EXPECT_GE(ElapsedMilliseconds() - late, 16);
+    EXPECT_LE(ElapsedMilliseconds() - late, 17);
 }
 
 TEST(FitPicture, ScalesEvenlyToTheLargestFitCentredAndOneToOneAtTheCanvasSize) {
@@ -206,7 +206,7 @@ TEST_F(DisplayTest, APictureFollowsTheWindowsRealSizeWithBlackBars) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         SetDisplayWindowSize(c.width, c.height);
-        Flip();
+        PresentFrame();
         std::vector<std::uint32_t> pixels;
         int width = 0, height = 0;
         ASSERT_TRUE(ReadDisplayPixels(pixels, width, height)) << SDL_GetError();

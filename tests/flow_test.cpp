@@ -18,8 +18,12 @@
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
 #include "shell/flow.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -37,14 +41,14 @@ void OverheatShipNextFrame() {
 TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheShip) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         ResetGameGlobals();
-        SeedRnd(seed);
+        SeedRandom(seed);
         StartLevel();
         EXPECT_EQ(shipsLeft, 3);
         EXPECT_EQ(score, 0);
         EXPECT_EQ(level, 1);
         EXPECT_EQ(gameState, STATE_PLAYING);
         int cost = 0;
-        asteroidList->ForEach([&](TAsteroid& asteroid) {
+        asteroidList.ForEach([&](TAsteroid& asteroid) {
             cost += AsteroidCost(asteroid.size);
             EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0);
         });
@@ -59,14 +63,14 @@ TEST_F(FlowTest, ClearingALevelScoresTwentyRemovesSaucersAndKeepsMissilesAndShip
     ClearField();
     TUfo::Create();
     TMissile::Create(100, 100, 0, 0, 0, OWNER_PLAYER);
-    shipList->First()->dx = 1.5f;
+    shipList.First()->dx = 1.5f;
     Frames(1);  // no asteroid left: the next level
     EXPECT_EQ(level, 2);
     EXPECT_EQ(score, 20);
-    EXPECT_TRUE(ufoList->IsEmpty());
-    EXPECT_EQ(missileList->Count(), 1u);
-    ASSERT_EQ(shipList->Count(), 1u);
-    EXPECT_FLOAT_EQ(shipList->First()->dx, 1.5f - 0.014f);
+    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_EQ(missileList.Count(), 1u);
+    ASSERT_EQ(shipList.Count(), 1u);
+    EXPECT_FLOAT_EQ(shipList.First()->dx, 1.5f - 0.014f);
     EXPECT_EQ(speedBonus, 2.0f);
 }
 
@@ -97,18 +101,17 @@ TEST_F(FlowTest, ASaucerStartsWhenTheDelayHasStrictlyPassedCountingPausedTime) {
     const int start = ufoLastSpawn;
     SetManualClock(start + ufoDelay);
     Frames(1);
-    EXPECT_TRUE(!ufoList || ufoList->IsEmpty());
+    EXPECT_TRUE(ufoList.IsEmpty());
     Tap(VK_PAUSE);
     Frames(1);
     ASSERT_EQ(gameState, STATE_PAUSED);
     AdvanceManualClock(5000);
     Frames(3);  // paused: no saucer, however long
-    EXPECT_TRUE(!ufoList || ufoList->IsEmpty());
+    EXPECT_TRUE(ufoList.IsEmpty());
     Tap(VK_PAUSE);
     Frames(1);
     Frames(1);  // the first playing frame after the pause
-    ASSERT_TRUE(ufoList);
-    EXPECT_EQ(ufoList->Count(), 1u);
+    EXPECT_EQ(ufoList.Count(), 1u);
     EXPECT_EQ(fireInterval, 900);
 }
 
@@ -171,8 +174,8 @@ TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
             Tap(VK_SPACE);
             Frames(1);
             EXPECT_EQ(gameState, STATE_PLAYING);
-            ASSERT_EQ(shipList->Count(), 1u);
-            EXPECT_EQ(shipList->First()->x, 400.0f);
+            ASSERT_EQ(shipList.Count(), 1u);
+            EXPECT_EQ(shipList.First()->x, 400.0f);
             EXPECT_EQ(shieldCharge, 100.0f);
         }
     }
@@ -185,9 +188,9 @@ TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
     Frames(1);
     EXPECT_EQ(gameState, STATE_TITLE);
     EXPECT_EQ(newGamePending, 1);
-    EXPECT_EQ(asteroidList->Count(), 15u);
-    EXPECT_TRUE(ufoList->IsEmpty());
-    EXPECT_TRUE(missileList->IsEmpty());
+    EXPECT_EQ(asteroidList.Count(), 15u);
+    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_TRUE(missileList.IsEmpty());
 }
 
 TEST_F(FlowTest, ShipLostWithTheLastAsteroidShowsTheShipLostScreenAndSetsUpTheNextLevel) {
@@ -197,13 +200,13 @@ TEST_F(FlowTest, ShipLostWithTheLastAsteroidShowsTheShipLostScreenAndSetsUpTheNe
     Frames(1);
     EXPECT_EQ(gameState, STATE_SHIP_LOST);
     EXPECT_EQ(level, 2);
-    asteroidList->ForEach([](TAsteroid& asteroid) {
+    asteroidList.ForEach([](TAsteroid& asteroid) {
         EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0);
     });
     Tap(VK_SPACE);
     Frames(1);
     EXPECT_EQ(gameState, STATE_PLAYING);
-    EXPECT_EQ(shipList->Count(), 1u);
+    EXPECT_EQ(shipList.Count(), 1u);
 }
 
 TEST_F(FlowTest, AnExtraShipInTheFrameOfTheLastLossOffersTheContinuePrompt) {
@@ -281,12 +284,12 @@ TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
     Tap(VK_PAUSE);
     Frames(1);
     ASSERT_EQ(gameState, STATE_PAUSED);
-    const float sparkY = sparkList->First()->y;
-    const float asteroidX = asteroidList->First()->x;
+    const float sparkY = sparkList.First()->y;
+    const float asteroidX = asteroidList.First()->x;
     Frames(200);
-    EXPECT_EQ(sparkList->Count(), 500u);
-    EXPECT_EQ(sparkList->First()->y, sparkY);
-    EXPECT_EQ(asteroidList->First()->x, asteroidX);
+    EXPECT_EQ(sparkList.Count(), 500u);
+    EXPECT_EQ(sparkList.First()->y, sparkY);
+    EXPECT_EQ(asteroidList.First()->x, asteroidX);
 }
 
 // The screens that hand back to play after reading a single key: whatever else the
@@ -329,7 +332,7 @@ TEST_P(ResumeTest, KeysPressedWhileWaitingDoNotActInPlay) {
     EXPECT_EQ(gameState, STATE_PLAYING);
     EXPECT_EQ(quitGame, 0);
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), shotsBefore);
-    EXPECT_TRUE(!missileList || missileList->IsEmpty());
+    EXPECT_TRUE(missileList.IsEmpty());
     EXPECT_EQ(shieldOn, 1);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a screenshot was taken";
     Release(keyShield);

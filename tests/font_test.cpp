@@ -44,8 +44,8 @@ protected:
     };
     static TInk FindInk() {
         TInk ink;
-        for (int y = 0; y < GraphicsHeight(); ++y) {
-            for (int x = 0; x < GraphicsWidth(); ++x) {
+        for (int y = 0; y < CanvasHeight(); ++y) {
+            for (int x = 0; x < CanvasWidth(); ++x) {
                 if ((CanvasPixel(x, y) & 0xFFFFFF) == 0) continue;
                 ++ink.lit;
                 ink.left = std::min(ink.left, x);
@@ -144,7 +144,7 @@ TEST_F(FontTest, TextRunningPastTheRightEdgeShowsWhatEachOfItsGlyphsShows) {
         SetTransform(pose.degrees, pose.scaleX, pose.scaleY);
         // The pen moves right by the scale along x in every pose here.
         const double step = pose.degrees == 180 ? -pose.scaleX : pose.scaleX;
-        Cls();
+        ClearCanvas();
         double pen = 0;
         for (const char character : text) {
             DrawText(std::string(1, character), static_cast<float>(pose.x + step * pen), 300);
@@ -152,10 +152,10 @@ TEST_F(FontTest, TextRunningPastTheRightEdgeShowsWhatEachOfItsGlyphsShows) {
         }
         const std::vector<std::uint32_t> oneByOne(CanvasPixels().begin(), CanvasPixels().end());
         bool edgeReached = false;
-        for (int y = 0; y < GraphicsHeight(); ++y) edgeReached = edgeReached || (CanvasPixel(799, y) & 0xFFFFFF) != 0;
+        for (int y = 0; y < CanvasHeight(); ++y) edgeReached = edgeReached || (CanvasPixel(799, y) & 0xFFFFFF) != 0;
         EXPECT_TRUE(edgeReached) << "the line must run past the edge";
 
-        Cls();
+        ClearCanvas();
         DrawText(text, pose.x, 300);
         const std::vector<std::uint32_t> asALine(CanvasPixels().begin(), CanvasPixels().end());
         EXPECT_TRUE(asALine == oneByOne);

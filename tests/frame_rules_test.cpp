@@ -15,7 +15,10 @@
 #include "playfield/ufo.h"
 #include "shell/flow.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -33,12 +36,11 @@ FieldPositions Positions() {
     auto add = [&p](const TGameObject& o) {
         p.values.insert(p.values.end(), {o.x, o.y, o.dx, o.dy, o.rotation});
     };
-    if (asteroidList) asteroidList->ForEach([&](TAsteroid& a) { add(a); });
-    if (shipList) shipList->ForEach([&](TShip& s) { add(s); });
-    if (missileList) missileList->ForEach([&](TMissile& m) { add(m); });
-    if (sparkList)
-        sparkList->ForEach([&](TSpark& s) { p.values.insert(p.values.end(), {s.x, s.y, s.z, s.alpha}); });
-    if (ufoList) ufoList->ForEach([&](TUfo& u) { add(u); });
+    asteroidList.ForEach([&](TAsteroid& a) { add(a); });
+    shipList.ForEach([&](TShip& s) { add(s); });
+    missileList.ForEach([&](TMissile& m) { add(m); });
+    sparkList.ForEach([&](TSpark& s) { p.values.insert(p.values.end(), {s.x, s.y, s.z, s.alpha}); });
+    ufoList.ForEach([&](TUfo& u) { add(u); });
     return p;
 }
 
@@ -59,8 +61,8 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
     const FrozenCase& c = GetParam();
     StartGame();
     TUfo::Create();
-    ufoList->First()->x = 200;  // in sight: a saucer starts outside the field
-    ufoList->First()->y = 150;
+    ufoList.First()->x = 200;  // in sight: a saucer starts outside the field
+    ufoList.First()->y = 150;
     TMissile::Create(100, 100, 0, 0, 0, OWNER_PLAYER);
     TSpark::Burst(600, 450);
     Frames(2);
@@ -74,15 +76,15 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
         picture.assign(pixels.begin(), pixels.end());
     });
     const FieldPositions before = Positions();
-    const float spinBefore = asteroidList->First()->spin;
+    const float spinBefore = asteroidList.First()->spin;
     AdvanceManualClock(5000);  // long enough for a saucer to fly, turn and fire
     Frames(60);
     SetPresentHook(nullptr);
 
     EXPECT_EQ(Positions(), before) << "something moved";
-    EXPECT_EQ(ufoList->Count(), 1u);
-    EXPECT_EQ(missileList->Count(), 1u) << "the saucer fired";
-    EXPECT_EQ(asteroidList->First()->spin, spinBefore + 30.0f);
+    EXPECT_EQ(ufoList.Count(), 1u);
+    EXPECT_EQ(missileList.Count(), 1u) << "the saucer fired";
+    EXPECT_EQ(asteroidList.First()->spin, spinBefore + 30.0f);
     // The ship sits at the centre of the last frozen picture, the saucer where it stands.
     auto litAround = [&](int cx, int cy) {
         int lit = 0;
@@ -93,7 +95,7 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
     };
     ASSERT_EQ(picture.size(), 800u * 600u);
     EXPECT_GT(litAround(400, 300), 20) << "no ship";
-    const TUfo& saucer = *ufoList->First();
+    const TUfo& saucer = *ufoList.First();
     EXPECT_GT(litAround(Trunc(saucer.x), Trunc(saucer.y)), 20) << "no saucer";
 }
 
@@ -113,17 +115,16 @@ TEST_F(FrameRules, NoSaucerStartsWhileTheShipIsLost) {
     PressKey(keyShield);
     Frames(1);
     ASSERT_EQ(gameState, STATE_SHIP_LOST);
-    ufoLastSpawn = Millisecs() - ufoDelay - 1000;
+    ufoLastSpawn = ElapsedMilliseconds() - ufoDelay - 1000;
     for (int i = 0; i < 120; ++i) {
         AdvanceManualClock(100);
         Frames(1);
     }
-    EXPECT_TRUE(!ufoList || ufoList->IsEmpty());
+    EXPECT_TRUE(ufoList.IsEmpty());
     Tap(VK_SPACE);
     Frames(2);
     ASSERT_EQ(gameState, STATE_PLAYING);
-    ASSERT_TRUE(ufoList);
-    EXPECT_EQ(ufoList->Count(), 1u);
+    EXPECT_EQ(ufoList.Count(), 1u);
 }
 
 // The name typed for the last high score is gone when a new game starts, and stays for the
@@ -153,8 +154,7 @@ TEST_F(FrameRules, ThePlayersOwnMissilesNeverHurtTheShip) {
         Frames(1);
     }
     EXPECT_EQ(gameState, STATE_PLAYING);
-    ASSERT_TRUE(shipList);
-    EXPECT_EQ(shipList->Count(), 1u);
+    EXPECT_EQ(shipList.Count(), 1u);
     EXPECT_EQ(shipsLeft, 3);
 }
 

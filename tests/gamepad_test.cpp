@@ -16,8 +16,12 @@
 #include "records/options.h"
 #include "records/options_screen.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -67,15 +71,15 @@ protected:
         Set(button, false);
         Frames(1);
     }
-    static float ShipRotation() { return shipList->First()->rotation; }
-    static std::size_t MissileCount() { return missileList ? missileList->Count() : 0; }
+    static float ShipRotation() { return shipList.First()->rotation; }
+    static std::size_t MissileCount() { return missileList.Count(); }
     // One large asteroid standing still far from the ship, so the level neither ends nor
     // kills the ship.
     static void QuietField() {
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList->First()->dx = 0;
-        asteroidList->First()->dy = 0;
+        asteroidList.First()->dx = 0;
+        asteroidList.First()->dy = 0;
     }
 
     int deviceIndex_ = -1;
@@ -119,15 +123,15 @@ TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
     EXPECT_NE(ShipRotation(), afterLeft);
 
     // Thrust forward moves the ship.
-    const float startX = shipList->First()->x, startY = shipList->First()->y;
+    const float startX = shipList.First()->x, startY = shipList.First()->y;
     Set(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
     Frames(10);
     Set(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
     Frames(1);
-    EXPECT_GT(std::hypot(shipList->First()->x - startX, shipList->First()->y - startY), 0.5f);
+    EXPECT_GT(std::hypot(shipList.First()->x - startX, shipList.First()->y - startY), 0.5f);
 
     // A fires one missile per press, held or not.
-    if (missileList) missileList->Clear();
+    missileList.Clear();
     Set(SDL_CONTROLLER_BUTTON_A, true);
     Frames(10);
     Set(SDL_CONTROLLER_BUTTON_A, false);
@@ -182,7 +186,7 @@ TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
         Press(SDL_CONTROLLER_BUTTON_A);
         if (lost < 3) {
             ASSERT_EQ(gameState, STATE_PLAYING);
-            EXPECT_EQ(shipList->Count(), 1u);
+            EXPECT_EQ(shipList.Count(), 1u);
             QuietField();
         }
     }
@@ -200,7 +204,7 @@ TEST_F(GamepadTest, PressesNoScreenReadsDoNotActLater) {
                               SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_Y})
         Press(button);
     EXPECT_EQ(gameState, STATE_PAUSED);
-    if (missileList) missileList->Clear();
+    missileList.Clear();
     Press(SDL_CONTROLLER_BUTTON_START);
     Frames(3);
     EXPECT_EQ(gameState, STATE_PLAYING);

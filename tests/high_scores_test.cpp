@@ -178,7 +178,7 @@ TEST(HighScoreTable, DrawsNamesAndPlainScoresInTwoColumns) {
     ASSERT_TRUE(AnyLit(0, 0, 800, 600));
     const TPixmap drawn = GrabPixmap(0, 0, 800, 600);
 
-    Cls();
+    ClearCanvas();
     const char* const names[] = {"Tam", "Oz", "Kato4", "Perri", "Mumbo"};
     const char* const scores[] = {"540", "303", "251", "200", "130"};
     for (int place = 0; place < kHighScorePlaces; ++place) {
@@ -186,7 +186,7 @@ TEST(HighScoreTable, DrawsNamesAndPlainScoresInTwoColumns) {
         DrawText(scores[place], 500, static_cast<float>(450 + 20 * place));
     }
     EXPECT_TRUE(GrabPixmap(0, 0, 800, 600).pixels == drawn.pixels);
-    Cls();
+    ClearCanvas();
     ResetDrawState();
 }
 

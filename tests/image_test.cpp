@@ -241,11 +241,11 @@ TEST(ImagesCollideTest, AgreesPixelForPixelWithWhatIsDrawn) {
                 const int bx = 200 + offset(random), by = 150 + offset(random);
                 SetTransform(rotation, scale, scale);
                 // Everything either picture can reach lies within 60 pixels of the rock.
-                Cls();
+                ClearCanvas();
                 SetColor(255, 0, 0);
                 DrawImage(rock, 200, 150);
                 const TPixmap first = GrabPixmap(140, 90, 120, 120);
-                Cls();
+                ClearCanvas();
                 SetColor(0, 255, 0);
                 DrawImage(other, bx, by);
                 const TPixmap second = GrabPixmap(140, 90, 120, 120);

@@ -1,5 +1,6 @@
 // The polled key table (hits, held keys, flushing) and the physical-key codes.
 #include "platform/keyboard.h"
+#include "platform/internal/keymap.h"
 
 #include <SDL_scancode.h>
 #include <gtest/gtest.h>

@@ -18,7 +18,10 @@
 #include "records/options.h"
 #include "records_test_support.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 
 namespace {
 
@@ -89,7 +92,7 @@ std::vector<std::uint32_t> ValueCell(int row) { return GrabPixmap(480, 180 + 20 
 // The value cell as it looks with nothing but `text` drawn as a value. Draws over the
 // canvas, so it comes after every other look at the frame.
 std::vector<std::uint32_t> ExpectedValueCell(int row, const std::string& text) {
-    Cls();
+    ClearCanvas();
     SetTransform(0.0f, 1.0f, 1.0f);
     SetBlend(TBlend::Masked);
     SetAlpha(1.0f);
@@ -97,7 +100,7 @@ std::vector<std::uint32_t> ExpectedValueCell(int row, const std::string& text) {
     SetFont(&smallFont);
     DrawText(text, 500, static_cast<float>(180 + 20 * row));
     std::vector<std::uint32_t> cell = ValueCell(row);
-    Cls();
+    ClearCanvas();
     return cell;
 }
 
@@ -125,7 +128,7 @@ protected:
         FlushKeys();
         ResetOptionsScreen();
         options = TGameOptions();
-        Cls();
+        ClearCanvas();
     }
 
     // Runs the screen with the script; returns how many frames it showed. A screen still

@@ -10,7 +10,10 @@
 
 #include "platform/keyboard.h"
 #include "records_test_support.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 
 namespace {
 

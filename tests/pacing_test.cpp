@@ -17,8 +17,8 @@ protected:
     // One frame as Flip paces it: ask how long to wait, then sleep that long (which moves
     // the manual clock). Returns the wait.
     int PaceFrame() {
-        const int wait = pacer_.NextWait(Millisecs());
-        SleepMillisecs(wait);
+        const int wait = pacer_.NextWait(ElapsedMilliseconds());
+        SleepMilliseconds(wait);
         return wait;
     }
 
@@ -29,18 +29,18 @@ TEST_F(PacingTest, FirstFrameIsShownAtOnce) { EXPECT_EQ(PaceFrame(), 0); }
 
 TEST_F(PacingTest, InstantFramesStepSixteenSeventeenSeventeenAndSixtyTakeOneSecond) {
     PaceFrame();
-    const int start = Millisecs();
+    const int start = ElapsedMilliseconds();
     std::vector<int> steps;
     for (int frame = 0; frame < 60; ++frame) steps.push_back(PaceFrame());
-    EXPECT_EQ(Millisecs() - start, 1000);
+    EXPECT_EQ(ElapsedMilliseconds() - start, 1000);
     EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 6), (std::vector<int>{16, 17, 17, 16, 17, 17}));
 }
 
 TEST_F(PacingTest, LongRunDoesNotDrift) {
     PaceFrame();
-    const int start = Millisecs();
+    const int start = ElapsedMilliseconds();
     for (int frame = 0; frame < 60 * 60; ++frame) PaceFrame();
-    EXPECT_EQ(Millisecs() - start, 60 * 1000);
+    EXPECT_EQ(ElapsedMilliseconds() - start, 60 * 1000);
 }
 
 TEST_F(PacingTest, EarlyFrameWaitsOnlyForWhatIsLeft) {

@@ -11,21 +11,21 @@ namespace {
 
 std::vector<int> Draws(int count) {
     std::vector<int> values;
-    for (int i = 0; i < count; ++i) values.push_back(Rand(0, 1000000));
+    for (int i = 0; i < count; ++i) values.push_back(RandomInt(0, 1000000));
     return values;
 }
 
 TEST(Random, StartsFromTheSameStateAndTheSeedChangesIt) {
-    ResetRnd();
+    ResetRandom();
     const std::vector<int> first = Draws(20);
-    ResetRnd();
+    ResetRandom();
     EXPECT_EQ(Draws(20), first);
-    SeedRnd(1234);
+    SeedRandom(1234);
     const std::vector<int> seeded = Draws(20);
     EXPECT_NE(seeded, first);
-    SeedRnd(1234);
+    SeedRandom(1234);
     EXPECT_EQ(Draws(20), seeded);
-    SeedRnd(0);  // a zero seed must not leave the generator stuck
+    SeedRandom(0);  // a zero seed must not leave the generator stuck
     const std::vector<int> zero = Draws(20);
     EXPECT_GT(std::set<int>(zero.begin(), zero.end()).size(), 15u);
 }
@@ -33,12 +33,12 @@ TEST(Random, StartsFromTheSameStateAndTheSeedChangesIt) {
 TEST(Random, IntegersCoverTheRangeWithBothEndsWhicheverWayItIsGiven) {
     struct Case { int lo, hi; };
     const Case cases[] = {{1, 3}, {3, 1}, {-2, 2}, {5, 5}, {-150, 40}};
-    SeedRnd(7);
+    SeedRandom(7);
     for (const Case& c : cases) {
         const int low = std::min(c.lo, c.hi), high = std::max(c.lo, c.hi);
         std::set<int> seen;
         for (int i = 0; i < 20000; ++i) {
-            const int value = Rand(c.lo, c.hi);
+            const int value = RandomInt(c.lo, c.hi);
             ASSERT_GE(value, low);
             ASSERT_LE(value, high);
             seen.insert(value);
@@ -48,10 +48,10 @@ TEST(Random, IntegersCoverTheRangeWithBothEndsWhicheverWayItIsGiven) {
 }
 
 TEST(Random, RealsStayInTheHalfOpenRange) {
-    SeedRnd(9);
+    SeedRandom(9);
     double smallest = 360, largest = 0;
     for (int i = 0; i < 100000; ++i) {
-        const double value = Rnd(0, 360);
+        const double value = RandomReal(0, 360);
         ASSERT_GE(value, 0.0);
         ASSERT_LT(value, 360.0);
         smallest = std::min(smallest, value);
@@ -60,7 +60,7 @@ TEST(Random, RealsStayInTheHalfOpenRange) {
     EXPECT_LT(smallest, 0.1);
     EXPECT_GT(largest, 359.9);
     // A range too narrow to hold a value above its bottom still answers the bottom.
-    EXPECT_EQ(Rnd(4, 4), 4.0);
+    EXPECT_EQ(RandomReal(4, 4), 4.0);
 }
 
 }  // namespace

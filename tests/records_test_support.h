@@ -21,8 +21,12 @@
 #include "platform/canvas.h"
 #include "platform/font.h"
 #include "platform/resources.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 
 using TBytes = std::vector<std::uint8_t>;
 
@@ -118,7 +122,7 @@ inline std::string OptionsNoticeShown() {
     for (const char* text : {"Options Saved", "Options not saved"}) {
         // As the screen draws it: small font, white, full alpha, with the blend the
         // highlight left behind.
-        Cls();
+        ClearCanvas();
         SetFont(&smallFont);
         SetTransform(0.0f, 1.0f, 1.0f);
         SetBlend(TBlend::Alpha);
@@ -127,6 +131,6 @@ inline std::string OptionsNoticeShown() {
         DrawCentredText(text, 500);
         if (GrabPixmap(0, 490, 800, 40).pixels == shown) seen = text;
     }
-    Cls();
+    ClearCanvas();
     return seen;
 }

@@ -21,8 +21,12 @@
 #include "shell/flow.h"
 #include "shell/frame.h"
 #include "shell/game.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 
 namespace {
 
@@ -43,7 +47,7 @@ void GameScenario::SetUp() {
     UseManualClock(100000);
     RecordPlayedSounds(true);
     if (!started) {
-        ASSERT_TRUE(StartUp(false));
+        ASSERT_TRUE(StartUp(TStartUpDisplay::Headless));
         started = true;
     }
     // Every test starts as the program does after start-up: defaults, default table,
@@ -52,8 +56,8 @@ void GameScenario::SetUp() {
     LoadOptions();
     highScores = THighScoreTable::Load(highScoreFile);
     ResetDrawState();
-    Cls();
-    SeedRnd(12345);
+    ClearCanvas();
+    SeedRandom(12345);
     SetPresentHook(nullptr);
     ClearPlayedSounds();
 }
@@ -86,10 +90,10 @@ void GameScenario::StartGame() {
 }
 
 void GameScenario::ClearField() {
-    if (asteroidList) asteroidList->Clear();
-    if (ufoList) ufoList->Clear();
-    if (missileList) missileList->Clear();
-    if (sparkList) sparkList->Clear();
+    asteroidList.Clear();
+    ufoList.Clear();
+    missileList.Clear();
+    sparkList.Clear();
 }
 
 int GameScenario::SoundsPlayed(const std::string& name) {

@@ -8,8 +8,12 @@
 #include "platform/random.h"
 #include "playfield/star_field.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -21,9 +25,9 @@ int Blue(std::uint32_t pixel) { return pixel & 0xFF; }
 
 // The columns that hold any lit pixel between rows y0 and y1.
 std::pair<int, int> LitColumns(int y0, int y1) {
-    int first = GraphicsWidth(), last = -1;
+    int first = CanvasWidth(), last = -1;
     for (int y = y0; y < y1; ++y) {
-        for (int x = 0; x < GraphicsWidth(); ++x) {
+        for (int x = 0; x < CanvasWidth(); ++x) {
             if ((CanvasPixel(x, y) & 0xFFFFFF) != 0) {
                 first = std::min(first, x);
                 last = std::max(last, x);
@@ -37,7 +41,7 @@ TEST_F(ScreensTest, CentredTextRoundsTowardZeroAndLandsInTheMiddle) {
     SetFont(&largeFont);
     SetBlend(TBlend::Alpha);
     for (const char* text : {"Vorrakai", "Exit", "IN GAME MENU", "i"}) {
-        Cls();
+        ClearCanvas();
         const int width = TextWidth(text);
         const int x = DrawCentredText(text, 100);
         EXPECT_EQ(x, 400 - width / 2) << text;
@@ -101,7 +105,7 @@ TEST_F(ScreensTest, TheHeadsUpTextShowsScoreAndLevelTopLeft) {
 TEST_F(ScreensTest, TheStarsAreTheSameOnEveryRunAndFollowTheirLayers) {
     // Start-up populated the field before seeding: it must be what the generator's fixed
     // starting state gives, which is what makes it repeat from run to run.
-    ResetRnd();
+    ResetRandom();
     TStarField fresh;
     fresh.Populate(64);
     ASSERT_EQ(fresh.stars.Count(), 512u);
@@ -131,7 +135,7 @@ TEST_F(ScreensTest, StarsShowAtFullShadeOnTheTitleAndHalfInPlay) {
         for (std::uint32_t pixel : CanvasPixels()) value = std::max(value, Red(pixel));
         return value;
     };
-    Cls();
+    ClearCanvas();
     SetBlend(TBlend::Alpha);
     SetAlpha(1);
     starField.Draw(1, 1, 1);
@@ -139,7 +143,7 @@ TEST_F(ScreensTest, StarsShowAtFullShadeOnTheTitleAndHalfInPlay) {
     std::set<int> litTitle;
     for (int i = 0; i < 800 * 600; ++i)
         if (CanvasPixels()[i] & 0xFFFFFF) litTitle.insert(i);
-    Cls();
+    ClearCanvas();
     SetBlend(TBlend::Light);
     SetAlpha(0.5f);
     starField.Draw(1, 1, 1);

@@ -52,7 +52,7 @@ TEST(SaveScreenshot, WritesTheWholeFrameAsAnRgbPngNamedAfterNow) {
     const std::string before = ScreenshotName(CurrentDate(), CurrentTime());
     SaveScreenshot();
     const std::string after = ScreenshotName(CurrentDate(), CurrentTime());
-    Cls();
+    ClearCanvas();
 
     const std::vector<std::string> files = folder.FileNames();
     ASSERT_EQ(files.size(), 1u);
@@ -127,7 +127,7 @@ TEST(SaveScreenshot, ThreeInOneSecondAreThreeFilesAndNoneIsReplaced) {
         FillCanvas(red);
         SaveScreenshot();
     }
-    Cls();
+    ClearCanvas();
     if (ScreenshotName(CurrentDateAndTime().date, CurrentDateAndTime().time) != name) {
         GTEST_SKIP() << "the machine took over a second for three screenshots";
     }
@@ -153,7 +153,7 @@ TEST(SaveScreenshot, AFileALinkOrAFolderAtTheNameIsLeftAlone) {
         if (kind == "folder") std::filesystem::create_directory(name);
         FillCanvas(40);
         SaveScreenshot();
-        Cls();
+        ClearCanvas();
         if (ScreenshotName(CurrentDateAndTime().date, CurrentDateAndTime().time) != name) {
             GTEST_SKIP() << "the machine took over a second for one screenshot";
         }

@@ -8,7 +8,10 @@
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -18,7 +21,7 @@ protected:
     void SetUp() override {
         GameScenario::SetUp();
         TShip::Create();
-        ship = shipList->First();
+        ship = shipList.First();
     }
     TShip* ship = nullptr;
 };
@@ -93,11 +96,11 @@ TEST_F(ShipTest, OneMissilePerPollWhateverTheHits) {
     Tap(keyFire);
     Tap(keyFire);
     TShip::UpdateAll();
-    EXPECT_EQ(missileList->Count(), 1u);
+    EXPECT_EQ(missileList.Count(), 1u);
     Hold(keyFire);  // held down: still one
     TShip::UpdateAll();
     TShip::UpdateAll();
-    EXPECT_EQ(missileList->Count(), 2u);
+    EXPECT_EQ(missileList.Count(), 2u);
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), 2);
 }
 
@@ -108,7 +111,7 @@ TEST_F(ShipTest, AMissileInheritsTheTruncatedHeadingAndVelocity) {
     ship->rotationSpeed = 0;
     Tap(keyFire);
     TShip::UpdateAll();
-    const TMissile& missile = *missileList->First();
+    const TMissile& missile = *missileList.First();
     EXPECT_EQ(missile.rotation, 45.0f);
     EXPECT_NEAR(missile.dx, 8 * std::cos(45 * M_PI / 180) + 1, 1e-5);
     EXPECT_NEAR(missile.dy, 8 * std::sin(45 * M_PI / 180) + 0, 1e-5);
@@ -119,13 +122,13 @@ TEST_F(ShipTest, TheShieldLastsNinetyNineUpdatesAndTheHundredthDestroysTheShip) 
     shipsLeft = 3;
     Hold(keyShield);
     for (int update = 1; update <= 99; ++update) TShip::UpdateAll();
-    EXPECT_EQ(shipList->Count(), 1u);
+    EXPECT_EQ(shipList.Count(), 1u);
     EXPECT_NEAR(shieldCharge, 1.0f, 1e-3);
     TShip::UpdateAll();
-    EXPECT_TRUE(shipList->IsEmpty());
+    EXPECT_TRUE(shipList.IsEmpty());
     EXPECT_EQ(shipsLeft, 2);
     EXPECT_EQ(gameState, STATE_SHIP_LOST);
-    EXPECT_EQ(sparkList->Count(), 500u);
+    EXPECT_EQ(sparkList.Count(), 500u);
 }
 
 TEST_F(ShipTest, TheMeterRecoversByATenthAndStopsAtAHundred) {
@@ -158,10 +161,10 @@ TEST_F(ShipTest, ASaucerMissileCostsOneShipAndFivePointsTheSecondFliesOn) {
     TMissile::Create(401, 300, 0, 0, 0, OWNER_UFO);
     TMissile::Create(400, 300, 0, 0, 0, OWNER_PLAYER);  // never hurts the ship
     TShip::UpdateAll();
-    EXPECT_TRUE(shipList->IsEmpty());
+    EXPECT_TRUE(shipList.IsEmpty());
     EXPECT_EQ(shipsLeft, 2);
     EXPECT_EQ(score, 5);
-    EXPECT_EQ(missileList->Count(), 2u);
+    EXPECT_EQ(missileList.Count(), 2u);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);  // Collide's and Destroy's
 }
 
@@ -171,9 +174,9 @@ TEST_F(ShipTest, TheShieldStopsSaucerMissilesOnlyWithinItsUnscaledPicture) {
     TMissile::Create(405, 300, 0, 0, 0, OWNER_UFO);   // inside the 32 × 32 shield
     TMissile::Create(400, 328, 0, 0, 0, OWNER_UFO);   // in the drawn ring only
     TShip::UpdateAll();
-    EXPECT_EQ(shipList->Count(), 1u);
-    EXPECT_EQ(missileList->Count(), 1u);
-    EXPECT_EQ(missileList->First()->y, 328.0f);
+    EXPECT_EQ(shipList.Count(), 1u);
+    EXPECT_EQ(missileList.Count(), 1u);
+    EXPECT_EQ(missileList.First()->y, 328.0f);
     EXPECT_NEAR(shieldCharge, 99.0f, 1e-4);  // only the held shield drained it
 }
 
@@ -184,7 +187,7 @@ TEST_F(SaucerTest, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
     TShip::Create();
     TUfo::SetFireInterval(900);
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     ufo.x = 100;
     ufo.y = 300;
     struct Case { float turret; int aim; float expected; };
@@ -195,30 +198,29 @@ TEST_F(SaucerTest, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
         EXPECT_EQ(ufo.turretAngle, c.expected) << c.turret;
     }
     // Those calls came in the creation millisecond: nothing fired yet.
-    EXPECT_TRUE(!missileList || missileList->IsEmpty());
+    EXPECT_TRUE(missileList.IsEmpty());
     AdvanceManualClock(1);
     ufo.AimAndFire();
-    ASSERT_TRUE(missileList);
-    EXPECT_EQ(missileList->Count(), 1u);
-    EXPECT_EQ(missileList->First()->owner, OWNER_UFO);
-    EXPECT_EQ(missileList->First()->rotation, 0.0f);
+    EXPECT_EQ(missileList.Count(), 1u);
+    EXPECT_EQ(missileList.First()->owner, OWNER_UFO);
+    EXPECT_EQ(missileList.First()->rotation, 0.0f);
     AdvanceManualClock(900);
     ufo.AimAndFire();
-    EXPECT_EQ(missileList->Count(), 1u);  // more than the interval apart
+    EXPECT_EQ(missileList.Count(), 1u);  // more than the interval apart
     AdvanceManualClock(1);
     ufo.AimAndFire();
-    EXPECT_EQ(missileList->Count(), 2u);
+    EXPECT_EQ(missileList.Count(), 2u);
 }
 
 TEST_F(SaucerTest, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     const float turret = ufo.turretAngle;
     for (int update = 0; update < 30; ++update) {
         AdvanceManualClock(17);
         TUfo::UpdateAll();
     }
-    EXPECT_TRUE(!missileList || missileList->IsEmpty());
+    EXPECT_TRUE(missileList.IsEmpty());
     EXPECT_EQ(ufo.turretAngle, turret);
     EXPECT_NE(ufo.x, ufo.side == 1 ? 820.0f : -20.0f);
     EXPECT_GE(SoundsPlayed("res/ufothrust.wav"), 1);
@@ -226,17 +228,17 @@ TEST_F(SaucerTest, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
 
 TEST_F(SaucerTest, APlayerMissileScoresTenAndTwoScoreTwenty) {
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     ufo.x = 300;
     ufo.y = 300;
     TMissile::Create(300, 300, 0, 0, 0, OWNER_PLAYER);
     TMissile::Create(302, 300, 0, 0, 0, OWNER_PLAYER);
     TMissile::Create(300, 302, 0, 0, 0, OWNER_UFO);  // never hits a saucer
     score = 0;
-    ufoList->ForEach([](TUfo& saucer) { saucer.Collide(); });
+    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
     EXPECT_EQ(score, 20);
-    EXPECT_TRUE(ufoList->IsEmpty());
-    EXPECT_EQ(missileList->Count(), 1u);
+    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_EQ(missileList.Count(), 1u);
 }
 
 TEST_F(SaucerTest, RammingTheUnshieldedShipDestroysBothForNoPoints) {
@@ -244,14 +246,14 @@ TEST_F(SaucerTest, RammingTheUnshieldedShipDestroysBothForNoPoints) {
     score = 0;
     TShip::Create();
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     ufo.x = 400;
     ufo.y = 300;
-    ufoList->ForEach([](TUfo& saucer) { saucer.Collide(); });
-    EXPECT_TRUE(shipList->IsEmpty());
-    EXPECT_TRUE(ufoList->IsEmpty());
+    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_TRUE(shipList.IsEmpty());
+    EXPECT_TRUE(ufoList.IsEmpty());
     EXPECT_EQ(score, 0);
-    EXPECT_EQ(sparkList->Count(), 1000u);
+    EXPECT_EQ(sparkList.Count(), 1000u);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);
 }
 
@@ -261,13 +263,13 @@ TEST_F(SaucerTest, LeavesOnlyBeyondTwentyPixelsOutside) {
     for (const Case& c : cases) {
         ClearField();
         TUfo::Create();
-        TUfo& ufo = *ufoList->First();
+        TUfo& ufo = *ufoList.First();
         ufo.speed = 0;
         ufo.dx = ufo.dy = 0;
         ufo.x = c.x;
         ufo.y = 300;
         TUfo::UpdateAll();
-        EXPECT_EQ(!ufoList->IsEmpty(), c.alive) << c.x;
+        EXPECT_EQ(!ufoList.IsEmpty(), c.alive) << c.x;
     }
 }
 

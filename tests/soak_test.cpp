@@ -38,8 +38,12 @@
 #include "shell/flow.h"
 #include "shell/frame.h"
 #include "shell/game.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 #include "tests/scenario.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -187,7 +191,7 @@ private:
     // and then the player is careless, or holds the shield until it overheats, so that
     // ships are lost and games end.
     void HoldPlayKeys() {
-        const TShip* ship = shipList && !shipList->IsEmpty() ? shipList->First() : nullptr;
+        const TShip* ship = !shipList.IsEmpty() ? shipList.First() : nullptr;
         if (--steerFramesLeft_ <= 0) {
             steerFramesLeft_ = 10 + Below(50);
             hunting_ = Chance(0.6);
@@ -221,15 +225,13 @@ private:
     static int TurnTowardNearestAsteroid(const TShip& ship) {
         const TAsteroid* nearest = nullptr;
         float best = 0;
-        if (asteroidList) {
-            asteroidList->ForEach([&](TAsteroid& asteroid) {
-                const float distance = DistanceSquared(ship, asteroid);
-                if (nearest == nullptr || distance < best) {
-                    nearest = &asteroid;
-                    best = distance;
-                }
-            });
-        }
+        asteroidList.ForEach([&](TAsteroid& asteroid) {
+            const float distance = DistanceSquared(ship, asteroid);
+            if (nearest == nullptr || distance < best) {
+                nearest = &asteroid;
+                best = distance;
+            }
+        });
         if (nearest == nullptr) return 0;
         double off = Atan2Deg(nearest->y - ship.y, nearest->x - ship.x) - ship.rotation;
         while (off > 180) off -= 360;
@@ -240,10 +242,8 @@ private:
     static bool SomethingClose(const TShip& ship) {
         constexpr float kClose = 70.0f * 70.0f;  // pixels, squared
         bool close = false;
-        if (asteroidList) {
-            asteroidList->ForEach([&](TAsteroid& asteroid) { close = close || DistanceSquared(ship, asteroid) < kClose; });
-        }
-        if (ufoList) ufoList->ForEach([&](TUfo& ufo) { close = close || DistanceSquared(ship, ufo) < kClose; });
+        asteroidList.ForEach([&](TAsteroid& asteroid) { close = close || DistanceSquared(ship, asteroid) < kClose; });
+        ufoList.ForEach([&](TUfo& ufo) { close = close || DistanceSquared(ship, ufo) < kClose; });
         return close;
     }
 
@@ -378,11 +378,6 @@ struct TSnapshot {
     std::string playerName;
 };
 
-template <typename T>
-std::size_t CountOf(const std::unique_ptr<TList<T>>& list) {
-    return list ? list->Count() : 0;
-}
-
 TSnapshot TakeSnapshot() {
     TSnapshot now;
     now.state = gameState;
@@ -393,13 +388,13 @@ TSnapshot TakeSnapshot() {
     now.highScoreSaved = highScoreSaved;
     now.optionsRow = optionsRow;
     now.optionsCapturing = optionsCapturing;
-    now.asteroids = CountOf(asteroidList);
-    now.missiles = CountOf(missileList);
-    now.saucers = CountOf(ufoList);
-    now.sparks = CountOf(sparkList);
-    now.ships = CountOf(shipList);
-    if (asteroidList && !asteroidList->IsEmpty()) {
-        now.firstAsteroid = asteroidList->First();
+    now.asteroids = asteroidList.Count();
+    now.missiles = missileList.Count();
+    now.saucers = ufoList.Count();
+    now.sparks = sparkList.Count();
+    now.ships = shipList.Count();
+    if (!asteroidList.IsEmpty()) {
+        now.firstAsteroid = asteroidList.First();
         now.firstAsteroidSpin = now.firstAsteroid->spin;
     }
     now.playerName = playerName;
@@ -442,7 +437,7 @@ public:
     void Run() {
         // As at start-up: the generator seeded (here by the soak's seed, so that a failure
         // can be run again) and the title's asteroids.
-        SeedRnd(seed_);
+        SeedRandom(seed_);
         SpawnTitleAsteroids();
         prev_ = TakeSnapshot();
         SetPresentHook([this] { OnPresent(); });
@@ -598,7 +593,7 @@ private:
         for (const int key : {keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight}) {
             Check(key >= 0 && key < kScanKeyCount, "a control is bound to a key the options screen can scan", now);
         }
-        Check(ufoLastSpawn <= Millisecs(), "the last saucer time is not in the future", now);
+        Check(ufoLastSpawn <= ElapsedMilliseconds(), "the last saucer time is not in the future", now);
 
         if (hooksThisFrame_ > 1) {
             // Between two presents of one main-loop frame only the options screen ran, and
@@ -613,42 +608,34 @@ private:
     }
 
     void CheckObjects(const TSnapshot& now) {
-        if (asteroidList) {
-            asteroidList->ForEach([&](TAsteroid& asteroid) {
-                Check(asteroid.x >= 0 && asteroid.x <= kPlayWidth && asteroid.y >= 0 && asteroid.y <= kPlayHeight,
-                      "asteroids stay inside the play area", now);
-                Check(asteroid.size >= 1 && asteroid.size <= 3, "asteroid sizes are 1 to 3", now);
-            });
-        }
-        if (ufoList) {
-            ufoList->ForEach([&](TUfo& ufo) {
-                Check(ufo.x >= -kSaucerLeaveMargin && ufo.x <= kPlayWidth + kSaucerLeaveMargin,
-                      "saucers stay within their margin beyond the edges", now);
-                lowestSaucerY = std::min(lowestSaucerY, ufo.y);
-                highestSaucerY = std::max(highestSaucerY, ufo.y);
-            });
-        }
-        if (missileList) {
-            missileList->ForEach([&](TMissile& missile) {
-                const bool inside =
-                    missile.x >= 0 && missile.x <= kPlayWidth && missile.y >= 0 && missile.y <= kPlayHeight;
-                // A missile leaves the list in the update that takes it out of the area. The
-                // one exception is a shot a saucer fired in this frame, after the missiles
-                // moved: it starts at the saucer's whole-pixel position, which may be in the
-                // saucer's margin beyond an edge.
-                const bool justFiredBySaucer =
-                    missile.owner == OWNER_UFO && missile.x == static_cast<float>(Trunc(missile.x)) &&
-                    missile.y == static_cast<float>(Trunc(missile.y)) && missile.x >= -kSaucerLeaveMargin &&
-                    missile.x <= kPlayWidth + kSaucerLeaveMargin;
-                Check(inside || justFiredBySaucer, "missiles stay inside the play area", now);
-                Check(missile.owner == OWNER_PLAYER || missile.owner == OWNER_UFO, "a missile has an owner", now);
-            });
-        }
-        if (sparkList) {
-            sparkList->ForEach([&](TSpark& spark) {
-                Check(spark.alpha > -0.02f && spark.alpha <= 1.0f, "spark alpha is in (-0.02, 1]", now);
-            });
-        }
+        asteroidList.ForEach([&](TAsteroid& asteroid) {
+            Check(asteroid.x >= 0 && asteroid.x <= kPlayWidth && asteroid.y >= 0 && asteroid.y <= kPlayHeight,
+                  "asteroids stay inside the play area", now);
+            Check(asteroid.size >= 1 && asteroid.size <= 3, "asteroid sizes are 1 to 3", now);
+        });
+        ufoList.ForEach([&](TUfo& ufo) {
+            Check(ufo.x >= -kSaucerLeaveMargin && ufo.x <= kPlayWidth + kSaucerLeaveMargin,
+                  "saucers stay within their margin beyond the edges", now);
+            lowestSaucerY = std::min(lowestSaucerY, ufo.y);
+            highestSaucerY = std::max(highestSaucerY, ufo.y);
+        });
+        missileList.ForEach([&](TMissile& missile) {
+            const bool inside =
+                missile.x >= 0 && missile.x <= kPlayWidth && missile.y >= 0 && missile.y <= kPlayHeight;
+            // A missile leaves the list in the update that takes it out of the area. The
+            // one exception is a shot a saucer fired in this frame, after the missiles
+            // moved: it starts at the saucer's whole-pixel position, which may be in the
+            // saucer's margin beyond an edge.
+            const bool justFiredBySaucer =
+                missile.owner == OWNER_UFO && missile.x == static_cast<float>(Trunc(missile.x)) &&
+                missile.y == static_cast<float>(Trunc(missile.y)) && missile.x >= -kSaucerLeaveMargin &&
+                missile.x <= kPlayWidth + kSaucerLeaveMargin;
+            Check(inside || justFiredBySaucer, "missiles stay inside the play area", now);
+            Check(missile.owner == OWNER_PLAYER || missile.owner == OWNER_UFO, "a missile has an owner", now);
+        });
+        sparkList.ForEach([&](TSpark& spark) {
+            Check(spark.alpha > -0.02f && spark.alpha <= 1.0f, "spark alpha is in (-0.02, 1]", now);
+        });
         // Generous bounds: far above what play brings, far below what a runaway would.
         Check(now.sparks < 200000, "sparks stay bounded", now);
         Check(now.asteroids < 2000, "asteroids stay bounded", now);

@@ -1,15 +1,12 @@
-// The game-wide values and program-wide objects, kept together in one place, with the one
-// function that puts every one of them back to its start value (for tests).
+// The game-wide values: the flow of a game, the display setting, the six ship controls,
+// the two fonts and the shared extra-ship sound. Plain values only, read and written by
+// the play field, the records and the shell; nothing here knows a type of theirs.
 #pragma once
 
 #include <string>
 
 #include "platform/font.h"
 #include "platform/sound.h"
-
-class TGameOptions;
-class THighScoreTable;
-class TStarField;
 
 // Game states.
 constexpr int STATE_TITLE = 1;
@@ -34,6 +31,8 @@ extern int ufoMaxDelay;         // ms
 extern int ufoDelay;            // ms between saucers in this level
 extern int ufoLastSpawn;        // clock ms of the last saucer or level start
 extern int ufoAimError;         // degrees
+constexpr int kUfoAimErrorAtStart = 20;  // degrees, at the start of every game
+extern int menuChoice;          // highlighted item: title menu 1..3, in-game menu 2..4
 
 // The display.
 constexpr int screenWidth = 800;
@@ -48,14 +47,12 @@ extern int keyReverseThrust;
 extern int keyRotateLeft;
 extern int keyRotateRight;
 
-// Program-wide objects.
+// Loaded once at start-up and kept.
 extern TFont largeFont;         // 42 px display face
 extern TFont smallFont;         // 18 px clear face
 extern TSound extraShipSound;
-extern TGameOptions options;
-extern THighScoreTable highScores;
-extern TStarField starField;
-extern const std::string highScoreFile;  // "highscores.dat"
 
-// Puts every game-wide value back to its start value (fonts and sounds stay loaded).
-void ResetGameGlobals();
+// Puts every value above back to its start value; the fonts and the sound stay loaded.
+// This is the one place the start values are written: start-up runs it before anything
+// reads them.
+void ResetGameValues();

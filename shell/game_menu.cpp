@@ -1,0 +1,65 @@
+// The in-game menu. Its items are numbered 2 to 4, after the title menu's Options, so that
+// one highlighted choice serves both menus.
+#include "shell/game_menu.h"
+
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+#include "records/options_screen.h"
+#include "shell/menu_highlight.h"
+#include "state/game_values.h"
+
+namespace {
+
+constexpr int kItemOptions = 2, kItemExitGame = 3, kItemCancel = 4;
+
+// The y of an item, or -1 when the choice is not an item of this menu.
+int ItemY(int choice) {
+    switch (choice) {
+        case kItemOptions: return 250;
+        case kItemExitGame: return 300;
+        case kItemCancel: return 350;
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+void DrawGameMenu() {
+    SetFont(&largeFont);
+    SetTransform(0, 1, 1);
+    SetBlend(TBlend::Masked);
+    SetAlpha(1);
+    SetColor(255, 255, 255);
+    DrawCentredText("IN GAME MENU", 150);
+    DrawCentredText("Options", 250);
+    DrawCentredText("Exit Game", 300);
+    DrawCentredText("Cancel", 350);
+    DrawMenuHighlight(ItemY(menuChoice));
+}
+
+void UpdateGameMenu() {
+    if (KeyHit(VK_ESCAPE)) gameState = STATE_PLAYING;
+    if (KeyHit(VK_DOWN)) {
+        ++menuChoice;
+        if (menuChoice > kItemCancel) menuChoice = kItemOptions;
+    }
+    if (KeyHit(VK_UP)) {
+        --menuChoice;
+        if (menuChoice < kItemOptions) menuChoice = kItemCancel;
+    }
+    if (KeyHit(VK_RETURN)) {
+        switch (menuChoice) {
+            case kItemOptions:
+                RunOptionsScreen();  // the keys are not flushed first, unlike the title's
+                break;
+            case kItemExitGame:
+                quitGame = 1;
+                break;
+            case kItemCancel:
+                gameState = STATE_PLAYING;
+                break;
+            default:
+                break;
+        }
+    }
+}

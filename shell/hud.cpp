@@ -1,0 +1,19 @@
+// The heads-up text.
+#include "shell/hud.h"
+
+#include <string>
+
+#include "platform/canvas.h"
+#include "playfield/ship.h"
+#include "state/game_values.h"
+
+void DrawHud() {
+    SetFont(&smallFont);
+    SetTransform(0, 1, 1);
+    SetBlend(TBlend::Light);
+    SetAlpha(1);
+    SetColor(255, 255, 255);
+    DrawText("Score: " + std::to_string(score), 20, 10);
+    DrawText("Level: " + std::to_string(level), 20, 30);
+    TShip::DrawStatus();
+}

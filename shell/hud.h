@@ -1,0 +1,5 @@
+// The heads-up text at the top of the play field: score and level on the left, the
+// ship's meter and spare ships on the right.
+#pragma once
+
+void DrawHud();

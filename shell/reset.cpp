@@ -1,0 +1,29 @@
+// The whole-game reset calls each part's own reset; none of them repeats another's start
+// values.
+#include "shell/reset.h"
+
+#include "platform/keyboard.h"
+#include "playfield/asteroid.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "playfield/spark.h"
+#include "playfield/ufo.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "records/options_screen.h"
+#include "shell/pad_input.h"
+#include "state/game_values.h"
+
+void ResetGameGlobals() {
+    ResetGameValues();
+    ResetOptions();
+    ResetHighScores();
+    ResetOptionsScreen();
+    ResetAsteroids();
+    ResetMissiles();
+    ResetShip();
+    ResetUfos();
+    ResetSparks();
+    FlushKeys();
+    ResetPadInput();
+}

@@ -1,0 +1,8 @@
+// The title menu: the game's name, Start, Options and Exit over the drifting asteroids,
+// the version and the high-score table. Each title frame draws it, then reads its keys.
+#pragma once
+
+void DrawTitleMenu();
+// ENTER acts on the highlighted item (a new game, the options screen, the end of the
+// program); UP and DOWN move the highlight round the three items.
+void UpdateTitleMenu();

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The house rule on includes: every arrow points down the floors of the game, so that no
+# floor depends on one above it and no two folders depend on each other.
+#
+#   shell/                 may include all below
+#   playfield/  records/   platform/ and state/ (not each other, not shell/)
+#   state/                 platform/ only
+#   platform/              nothing of the game; its internal/ headers are its own
+#
+# SDL, libpng and FreeType are the platform's business: no game folder includes them.
+# Tests, benchmarks and fuzz targets may look at any floor, and tests at the platform's
+# internals. Prints each include that breaks a rule and fails when there is one.
+#
+#   tools/check_includes.sh [SOURCE_ROOT]
+set -uo pipefail
+cd "${1:-$(dirname "$0")/..}"
+
+allowed_game_folders() {
+    case $1 in
+        shell) echo "platform state playfield records shell" ;;
+        playfield) echo "platform state playfield" ;;
+        records) echo "platform state records" ;;
+        state) echo "platform state" ;;
+        platform) echo "platform" ;;
+    esac
+}
+
+broken=0
+complain() {
+    echo "$1: $2" >&2
+    broken=1
+}
+
+for folder in platform state playfield records shell; do
+    allowed=$(allowed_game_folders "$folder")
+    while IFS= read -r file; do
+        while IFS= read -r line; do
+            if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
+                target=${BASH_REMATCH[1]}
+                case $target in
+                    platform | state | playfield | records | shell) ;;
+                    *) continue ;;  # a generated header (vorrakai_version.h lives in generated/)
+                esac
+                if [[ " $allowed " != *" $target "* ]]; then
+                    complain "$file" "$folder/ may not include $target/ ($line)"
+                fi
+                if [[ $folder != platform && $line == *'"platform/internal/'* ]]; then
+                    complain "$file" "the platform's internal headers are its own ($line)"
+                fi
+            elif [[ $folder != platform && $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|png|ft2build|freetype|zlib) ]]; then
+                complain "$file" "only platform/ talks to SDL, libpng, zlib and FreeType ($line)"
+            fi
+        done <"$file"
+    done < <(find "$folder" -name '*.h' -o -name '*.cpp' -o -name '*.c' | sort)
+done
+
+if ((broken)); then
+    echo "Includes that point up or sideways: see above." >&2
+    exit 1
+fi
+echo "Includes point down only: platform <- state <- playfield, records <- shell."
