@@ -19,6 +19,8 @@ int optionsSaveFailed;
 
 namespace {
 
+bool optionsScreenOpen = false;  // set by RunOptionsScreen for as long as its loop runs
+
 constexpr int kRowScreen = 1;
 constexpr int kRowSave = 8;
 constexpr int kRowDefaults = 9;
@@ -169,6 +171,7 @@ bool Capture() {
 
 void RunOptionsScreen() {
     options.BeginEdit();
+    optionsScreenOpen = true;
     bool leaving = false;
     while (!leaving) {
         SetFont(&largeFont);
@@ -191,6 +194,7 @@ void RunOptionsScreen() {
         }
         EndFrame();
     }
+    optionsScreenOpen = false;
     // Keys pressed here must not act in the menu the player returns to.
     FlushKeys();
     optionsSaved = 0;
@@ -202,6 +206,9 @@ void ResetOptionsScreen() {
     optionsCapturing = 0;
     optionsSaved = 0;
     optionsSaveFailed = 0;
+    optionsScreenOpen = false;
 }
+
+bool OptionsScreenIsOpen() { return optionsScreenOpen; }
 
 bool OptionsScreenWaitsForArrow() { return optionsCapturing == 1 && optionsRow == kRowScreen; }

@@ -15,8 +15,13 @@ extern int optionsSaveFailed;
 // options; only Save changes the settings in force, the globals and "game.opt".
 void RunOptionsScreen();
 
-// Puts the four globals above back to their start values (row 1, not waiting, no notice).
+// Puts the four globals above back to their start values (row 1, not waiting, no notice),
+// and the screen counts as closed.
 void ResetOptionsScreen();
+
+// True while RunOptionsScreen's loop runs: the screen shows inside its caller's frame, so
+// the game's state alone does not tell.
+bool OptionsScreenIsOpen();
 
 // True while the window/full-screen row waits for an arrow key (the only row whose input
 // is not any key at all).

@@ -164,6 +164,21 @@ auto Taps(int code) {
 }
 void Nothing() {}
 
+// The screen runs inside its caller's frame, so this is how the rest of the game (and a
+// test) can tell it is showing.
+TEST_F(OptionsScreen, SaysItIsOpenInEveryFrameItShowsAndClosedOnceLeft) {
+    EXPECT_FALSE(OptionsScreenIsOpen());
+    std::vector<bool> open;
+    const auto look = [&] { open.push_back(OptionsScreenIsOpen()); };
+    const int frames = Run({look, look, [&] {
+                                look();
+                                Tap(VK_ESCAPE);
+                            }});
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(open, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(OptionsScreenIsOpen());
+}
+
 TEST_F(OptionsScreen, UpAndDownMoveAndWrapWhileLeftAndRightDoNothing) {
     const struct {
         int start;
