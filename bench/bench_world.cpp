@@ -49,7 +49,11 @@ bool NearASaucer(int x, int y) {
 
 void BuildWorld(const TWorldRecipe& recipe) {
     StartBenchGame();
+    // The game as start-up leaves it (no files in the bench's folder: the defaults), with a
+    // fixed seed so that every run builds the same world.
     ResetGameGlobals();
+    LoadOptions();
+    LoadHighScores();
     SeedRandom(2024);
     StartLevel();  // a new game: ship, level 1
     asteroidList.Clear();

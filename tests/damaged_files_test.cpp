@@ -23,65 +23,22 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "records/options_screen.h"
-#include "records_test_support.h"
 #include "shell/frame.h"
-#include "records/high_scores.h"
-#include "records/options.h"
-#include "shell/reset.h"
-#include "state/game_values.h"
-#include "shell/hud.h"
 #include "shell/ship_lost_screen.h"
+#include "state/game_values.h"
 #include "tests/scenario.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using TSettings = std::array<int, 7>;  // screen, then the six keys, in the file's order
 using TScores = std::array<std::int32_t, kHighScorePlaces>;
 using TNames = std::array<std::string, kHighScorePlaces>;
-
-TBytes OptionsFile(const TSettings& values) {
-    TBytes bytes;
-    for (const int value : values) AppendInt(bytes, value);
-    return bytes;
-}
-
-TBytes ScoreRecord(std::int32_t score, const std::string& name) {
-    TBytes bytes;
-    AppendInt(bytes, score);
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
-    return bytes;
-}
-
-TBytes Concatenated(std::initializer_list<TBytes> parts) {
-    TBytes bytes;
-    for (const TBytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-    return bytes;
-}
 
 TBytes RandomBytes(unsigned seed, std::size_t count) {
     std::mt19937 generator(seed);
     TBytes bytes(count);
     for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
     return bytes;
-}
-
-// A little-endian value from the bytes at `offset`, zeros past the end, as the file rules read it.
-std::int32_t IntAt(const TBytes& bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4 && offset + i < bytes.size(); ++i) value |= std::uint32_t(bytes[offset + i]) << (8 * i);
-    return static_cast<std::int32_t>(value);
-}
-
-TSettings SettingsReadFrom(const TBytes& file) {
-    TSettings settings{};
-    for (int i = 0; i < 7; ++i) settings[i] = IntAt(file, 4 * i);
-    return settings;
-}
-
-TSettings Globals() {
-    return {screenMode, keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight};
 }
 
 const std::string kMegabyteName(1 << 20, 'M');
@@ -104,17 +61,14 @@ std::vector<TDamagedCase> DamagedCases() {
         {"empty files", {}, {}, {0, 0, 0, 0, 0}, {"", "", "", "", ""}, true, false},
         {"short files", {1, 0, 0, 0, 32, 0}, Concatenated({ScoreRecord(777, "AB"), {0x10, 0x27}}),
          {777, 10000, 0, 0, 0}, {"AB", "", "", "", ""}, true, true},
-        {"long files", Concatenated({OptionsFile({0, 65, 160, 38, 40, 37, 39}), RandomBytes(3, 100)}),
-         Concatenated({ScoreRecord(5, "A"), ScoreRecord(4, "B"), ScoreRecord(3, "C"), ScoreRecord(2, "D"),
-                       ScoreRecord(1, "E"), RandomBytes(5, 300)}),
+        {"long files", Concatenated({OptionsFileBytes({0, 65, 160, 38, 40, 37, 39}), RandomBytes(3, 100)}),
+         Concatenated({HighScoreFileBytes({{5, "A"}, {4, "B"}, {3, "C"}, {2, "D"}, {1, "E"}}), RandomBytes(5, 300)}),
          {5, 4, 3, 2, 1}, {"A", "B", "C", "D", "E"}, true, true},
-        {"negative and huge values", OptionsFile({-1, INT_MAX, INT_MIN, 238, 255, 256, -162}),
-         Concatenated({ScoreRecord(INT_MAX, "MAX"), ScoreRecord(INT_MIN, "MIN"), ScoreRecord(-1, "\xff\xfe"),
-                       ScoreRecord(0, ""), ScoreRecord(1000000000, "BILLION")}),
+        {"negative and huge values", OptionsFileBytes({-1, INT_MAX, INT_MIN, 238, 255, 256, -162}),
+         HighScoreFileBytes({{INT_MAX, "MAX"}, {INT_MIN, "MIN"}, {-1, "\xff\xfe"}, {0, ""}, {1000000000, "BILLION"}}),
          {INT_MAX, INT_MIN, -1, 0, 1000000000}, {"MAX", "MIN", "\xff\xfe", "", "BILLION"}, true, false},
-        {"a name of a megabyte", OptionsFile({0, 162, 160, 38, 40, 37, 39}),
-         Concatenated({ScoreRecord(900, kMegabyteName), ScoreRecord(800, "AFTER"), ScoreRecord(700, "C"),
-                       ScoreRecord(600, "D"), ScoreRecord(500, "E")}),
+        {"a name of a megabyte", OptionsFileBytes({0, 162, 160, 38, 40, 37, 39}),
+         HighScoreFileBytes({{900, kMegabyteName}, {800, "AFTER"}, {700, "C"}, {600, "D"}, {500, "E"}}),
          {900, 800, 700, 600, 500}, {kMegabyteName, "AFTER", "C", "D", "E"}, true, true},
         {"random bytes", randomOptions, randomScores, {}, {}, false,
          !options.KeyName(IntAt(randomOptions, 4)).empty()},
@@ -123,12 +77,6 @@ std::vector<TDamagedCase> DamagedCases() {
 
 class DamagedFiles : public GameScenario {
 protected:
-    // Start-up's two reads, as the program does them, from this test's folder.
-    static void ReadFilesAsStartUpDoes() {
-        LoadOptions();
-        highScores = THighScoreTable::Load(highScoreFile);
-    }
-
     // The last ship lost with a score that enters the table, and "ZOE" typed as the name.
     static void EndTheGameAsZoeWith(int points) {
         score = points;
@@ -254,9 +202,9 @@ TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
         SCOPED_TRACE(damaged.what);
         WriteFileBytes("game.opt", damaged.options);
         WriteFileBytes("highscores.dat", damaged.scores);
-        ReadFilesAsStartUpDoes();
+        ResetGameAsStartUpDoes();
 
-        EXPECT_EQ(Globals(), SettingsReadFrom(damaged.options));
+        EXPECT_EQ(GlobalSettings(), SettingsReadFrom(damaged.options));
         if (damaged.checkTable) {
             EXPECT_EQ(highScores.scores, damaged.expectedScores);
             for (int place = 0; place < kHighScorePlaces; ++place) {
@@ -295,8 +243,6 @@ TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
         }
         EXPECT_EQ(FolderContents().size(), 3u) << "game.opt, highscores.dat and one screenshot";
         for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
-        ResetGameGlobals();
-        ResetOptionsScreen();
     }
 }
 
@@ -304,12 +250,11 @@ TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
 // and a new high score write nothing, no temporary file is left, the old files stay whole,
 // and the game plays on with the new entry shown in the table in memory.
 TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
-    const TBytes oldOptions = OptionsFile({0, 65, 160, 38, 40, 37, 39});
-    const TBytes oldScores = Concatenated({ScoreRecord(50, "A"), ScoreRecord(40, "B"), ScoreRecord(30, "C"),
-                                           ScoreRecord(20, "D"), ScoreRecord(10, "E")});
+    const TBytes oldOptions = OptionsFileBytes({0, 65, 160, 38, 40, 37, 39});
+    const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
     WriteFileBytes("game.opt", oldOptions);
     WriteFileBytes("highscores.dat", oldScores);
-    ReadFilesAsStartUpDoes();
+    ResetGameAsStartUpDoes();
 
     std::string notice;
     WithFileSizeLimit(0, [&] {
@@ -354,12 +299,11 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
             std::filesystem::create_symlink(optionsPath, "game.opt");
             std::filesystem::create_symlink(scoresPath, "highscores.dat");
         }
-        WriteFileBytes(optionsPath, OptionsFile({0, 65, 160, 38, 40, 37, 39}));
-        WriteFileBytes(scoresPath, Concatenated({ScoreRecord(50, "A"), ScoreRecord(40, "B"), ScoreRecord(30, "C"),
-                                                 ScoreRecord(20, "D"), ScoreRecord(10, "E")}));
+        WriteFileBytes(optionsPath, OptionsFileBytes({0, 65, 160, 38, 40, 37, 39}));
+        WriteFileBytes(scoresPath, HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}}));
         chmod(optionsPath.c_str(), 0600);
         chmod(scoresPath.c_str(), 0600);
-        ReadFilesAsStartUpDoes();
+        ResetGameAsStartUpDoes();
 
         // Defaults, then Save: from row 1 up to Defaults, Enter, up to Save, Enter.
         std::string notice;
@@ -374,7 +318,7 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
         ASSERT_EQ(gameState, STATE_PLAYING);
         EndTheGameAsZoeWith(45);
 
-        EXPECT_EQ(ReadFileBytes(optionsPath), OptionsFile({0, 162, 160, 38, 40, 37, 39}));
+        EXPECT_EQ(ReadFileBytes(optionsPath), OptionsFileBytes({0, 162, 160, 38, 40, 37, 39}));
         EXPECT_EQ(THighScoreTable::Load(scoresPath).names[1], "ZOE");
         for (const std::string& path : {optionsPath, scoresPath}) {
             struct stat status {};
@@ -387,8 +331,6 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
         }
         EXPECT_EQ(FolderContents().size(), asLinks ? 3u : 2u) << "no temporary file is left";
         for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry.path());
-        ResetGameGlobals();
-        ResetOptionsScreen();
     }
 }
 
@@ -396,7 +338,7 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
 // this one is playing. This game's entry joins that table instead of wiping it, and the
 // title shows the merged table.
 TEST_F(DamagedFiles, TwoGamesSavingHighScoresInOneFolderKeepBothEntries) {
-    ReadFilesAsStartUpDoes();  // no file: the built-in table
+    ResetGameAsStartUpDoes();  // no file: the built-in table
     StartGame();
     ASSERT_EQ(gameState, STATE_PLAYING);
 
@@ -419,9 +361,8 @@ TEST_F(DamagedFiles, TwoGamesSavingHighScoresInOneFolderKeepBothEntries) {
 TEST_F(DamagedFiles, ReadOnlyFilesAndAFolderWithoutWritePermissionAsAnOrdinaryUser) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to switch to an ordinary user (uid 65534) for the test";
     constexpr uid_t kNobody = 65534;
-    const TBytes oldOptions = OptionsFile({0, 65, 160, 38, 40, 37, 39});
-    const TBytes oldScores = Concatenated({ScoreRecord(50, "A"), ScoreRecord(40, "B"), ScoreRecord(30, "C"),
-                                           ScoreRecord(20, "D"), ScoreRecord(10, "E")});
+    const TBytes oldOptions = OptionsFileBytes({0, 65, 160, 38, 40, 37, 39});
+    const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
     const struct {
         const char* what;
         mode_t folderMode;
@@ -440,7 +381,7 @@ TEST_F(DamagedFiles, ReadOnlyFilesAndAFolderWithoutWritePermissionAsAnOrdinaryUs
             ASSERT_EQ(chmod(name, c.fileMode), 0);
         }
         ASSERT_EQ(chmod(".", c.folderMode), 0);
-        ReadFilesAsStartUpDoes();
+        ResetGameAsStartUpDoes();
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -463,7 +404,7 @@ TEST_F(DamagedFiles, ReadOnlyFilesAndAFolderWithoutWritePermissionAsAnOrdinaryUs
 
         if (c.stored) {
             EXPECT_EQ(WEXITSTATUS(status), 3) << "both saved";
-            EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFile({0, 162, 160, 38, 40, 37, 39}));
+            EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes({0, 162, 160, 38, 40, 37, 39}));
             EXPECT_EQ(THighScoreTable::Load(highScoreFile).names[1], "ZOE");
         } else {
             EXPECT_EQ(WEXITSTATUS(status), 4) << "both refused for want of permission";
@@ -498,10 +439,10 @@ TEST_P(NamesTakenByOtherThings, ReadAsMissingFilesAndTheShipAnswersTheDefaultKey
         }
     }
     alarm(60);  // a read that blocks fails the test instead of hanging it
-    ReadFilesAsStartUpDoes();
+    ResetGameAsStartUpDoes();
     alarm(0);
 
-    EXPECT_EQ(Globals(), (TSettings{0, 162, 160, 38, 40, 37, 39}));
+    EXPECT_EQ(GlobalSettings(), (TSettings{0, 162, 160, 38, 40, 37, 39}));
     EXPECT_EQ(highScores.scores, (TScores{540, 303, 251, 200, 130}));
     EXPECT_EQ(highScores.names, (TNames{"Tam", "Oz", "Kato4", "Perri", "Mumbo"}));
 

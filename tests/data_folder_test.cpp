@@ -16,6 +16,8 @@
 #include <ostream>
 #include <string>
 
+#include "tests/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,21 +45,15 @@ private:
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        start_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "vorrakai-data-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
         // Readable and searchable by anyone, for the cases run under another user id.
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
     }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::current_path(start_, ignored);
-        fs::remove_all(root_, ignored);
-    }
 
-    fs::path start_, root_;
+    const fs::path start_ = fs::current_path();
+    // Not entered: the tests choose where they start. Goes back to start_ at the end.
+    TTemporaryFolder folder_{TTemporaryFolder::TEnter::No};
+    const fs::path root_ = folder_.Path();
 };
 
 unsigned ModeOf(const fs::path& path) {

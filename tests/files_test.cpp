@@ -26,19 +26,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vorrakai-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     std::string Put(const std::string& name, const std::string& bytes) const {
@@ -59,7 +54,8 @@ protected:
         return names;
     }
 
-    fs::path folder_;
+    TTemporaryFolder temporaryFolder_{TTemporaryFolder::TEnter::No};
+    const fs::path folder_ = temporaryFolder_.Path();
 };
 
 // ---------------------------------------------------------------------------------------

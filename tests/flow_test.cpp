@@ -35,12 +35,12 @@ int AsteroidCost(int size) { return size == 3 ? 5 : size == 2 ? 3 : 2; }
 // The ship blows up in the next playing frame: an overheated shield.
 void OverheatShipNextFrame() {
     shieldCharge = 1;
-    PressKey(keyShield);
+    Hold(keyShield);
 }
 
 TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheShip) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        ResetGameGlobals();
+        ResetGameAsStartUpDoes();
         SeedRandom(seed);
         StartLevel();
         EXPECT_EQ(shipsLeft, 3);

@@ -112,7 +112,7 @@ TEST_F(FrameRules, NoSaucerStartsWhileTheShipIsLost) {
     ClearField();
     TAsteroid::Create(50, 50, 3);  // keeps the level from ending
     shieldCharge = 1;
-    PressKey(keyShield);
+    Hold(keyShield);
     Frames(1);
     ASSERT_EQ(gameState, STATE_SHIP_LOST);
     ufoLastSpawn = ElapsedMilliseconds() - ufoDelay - 1000;

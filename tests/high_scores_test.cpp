@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/canvas.h"
-#include "records_test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 

@@ -16,36 +16,17 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "records/options.h"
-#include "records_test_support.h"
 #include "shell/frame.h"
-#include "records/high_scores.h"
-#include "records/options.h"
-#include "shell/reset.h"
 #include "state/game_values.h"
+#include "tests/test_support.h"
 
 namespace {
 
-using TSettings = std::array<int, 7>;  // screen, then the six keys
 constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
 
 TSettings Current() {
     return {options.screen, options.fire, options.shield, options.thrust, options.reverseThrust,
             options.rotateLeft, options.rotateRight};
-}
-
-TSettings Globals() {
-    return {screenMode, keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight};
-}
-
-TBytes FileOf(const TSettings& values) {
-    TBytes bytes;
-    for (const int value : values) AppendInt(bytes, value);
-    return bytes;
-}
-
-void Tap(int code) {
-    PressKey(code);
-    ReleaseKey(code);
 }
 
 enum class THighlight { None, Blue, Green };
@@ -117,17 +98,12 @@ protected:
         LoadGameFonts();
         CreateCanvas(800, 600);
         ResetDrawState();
-        options = TGameOptions();
-        LoadOptions();  // the folder is empty: the defaults, as on a first run
-        ResetOptionsScreen();
-        FlushKeys();
+        ResetGameAsStartUpDoes();  // the folder is empty: the defaults, as on a first run
     }
 
     void TearDown() override {
         SetPresentHook(nullptr);
-        FlushKeys();
-        ResetOptionsScreen();
-        options = TGameOptions();
+        ResetGameGlobals();
         ClearCanvas();
     }
 
@@ -243,7 +219,7 @@ TEST_F(OptionsScreen, ABindingShowsAtOnceButIsOnlyAWorkingCopy) {
         EXPECT_TRUE(shown == expected);
         // Leaving without Save keeps what was in force.
         EXPECT_EQ(Current(), kDefaults);
-        EXPECT_EQ(Globals(), kDefaults);
+        EXPECT_EQ(GlobalSettings(), kDefaults);
         EXPECT_TRUE(folder.FileNames().empty());
     }
 }
@@ -259,12 +235,12 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
         Taps(VK_UP), Taps(VK_UP), Taps(VK_UP), Taps(VK_UP),  // Fire, Screen, Exit, Defaults, Save
         [&] {
             noticeBeforeSave = NoticeShown();
-            globalsBeforeSave = Globals();
+            globalsBeforeSave = GlobalSettings();
             Tap(VK_RETURN);
         },
         Nothing,
         [&] {
-            globalsAfterSave = Globals();
+            globalsAfterSave = GlobalSettings();
             noticeAfterSave.push_back(NoticeShown());
         },
         [&] {
@@ -281,7 +257,7 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     EXPECT_EQ(globalsAfterSave, saved);
     EXPECT_EQ(noticeAfterSave, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(savedNotice, "Options Saved");
-    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(saved));
+    EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes(saved));
     EXPECT_EQ(optionsSaved, 0);
 
     // The next visit starts without the notice, on the Save row.
@@ -298,7 +274,7 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
 
 TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
-    WriteFileBytes("game.opt", FileOf(custom));
+    WriteFileBytes("game.opt", OptionsFileBytes(custom));
     LoadOptions();
     optionsRow = 9;
     std::string notice;
@@ -318,8 +294,8 @@ TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     EXPECT_EQ(notice, "Options not saved");
     EXPECT_EQ(optionsSaveFailed, 0) << "the notice goes when the screen is left";
     EXPECT_EQ(Current(), custom);
-    EXPECT_EQ(Globals(), custom);
-    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(custom));
+    EXPECT_EQ(GlobalSettings(), custom);
+    EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes(custom));
 }
 
 // The reason goes to stderr, one line; a Save that works afterwards in the same visit
@@ -347,12 +323,12 @@ TEST_F(OptionsScreen, AFailedSaveSaysWhyOnStderrAndALaterSaveIsShownAsSaved) {
     EXPECT_EQ(afterFailure, "Options not saved");
     EXPECT_EQ(afterSuccess, "Options Saved");
     EXPECT_EQ(printed, "Vorrakai: cannot write no-such-folder/game.opt: " + std::string(std::strerror(ENOENT)) + "\n");
-    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(kDefaults));
+    EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes(kDefaults));
 }
 
 TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
-    WriteFileBytes("game.opt", FileOf(custom));
+    WriteFileBytes("game.opt", OptionsFileBytes(custom));
     LoadOptions();
     optionsRow = 9;
     int workingFire = 0;
@@ -369,8 +345,8 @@ TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     EXPECT_EQ(frames, 6);
     EXPECT_EQ(workingFire, 162);
     EXPECT_EQ(Current(), custom);
-    EXPECT_EQ(Globals(), custom);
-    EXPECT_EQ(ReadFileBytes("game.opt"), FileOf(custom));
+    EXPECT_EQ(GlobalSettings(), custom);
+    EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes(custom));
 }
 
 TEST_F(OptionsScreen, EscapeWhileTheScreenRowWaitsActsOnlyAfterTheToggle) {

@@ -9,15 +9,10 @@
 #include <string>
 
 #include "platform/keyboard.h"
-#include "records_test_support.h"
-#include "records/high_scores.h"
-#include "records/options.h"
-#include "shell/reset.h"
 #include "state/game_values.h"
+#include "tests/test_support.h"
 
 namespace {
-
-using TSettings = std::array<std::int32_t, 7>;  // screen, then the six keys, in file order
 
 TSettings Current(const TGameOptions& game) {
     return {game.screen, game.fire, game.shield, game.thrust, game.reverseThrust, game.rotateLeft,
@@ -37,12 +32,6 @@ void SetCurrent(TGameOptions& game, const TSettings& values) {
     game.reverseThrust = values[4];
     game.rotateLeft = values[5];
     game.rotateRight = values[6];
-}
-
-TBytes FileOf(const TSettings& values) {
-    TBytes bytes;
-    for (const std::int32_t value : values) AppendInt(bytes, value);
-    return bytes;
 }
 
 constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
@@ -119,7 +108,7 @@ TEST(GameOptionsFile, TheDefaultsAreWrittenAsTwentyEightLittleEndianBytes) {
 }
 
 TEST(GameOptionsFile, ShortAndLongFilesReadAsZerosPastTheEndAndIgnoreTheRest) {
-    TBytes full = FileOf({2, 65, -7, 0x7FFFFFFF, 300, 1000000, 237});
+    TBytes full = OptionsFileBytes({2, 65, -7, 0x7FFFFFFF, 300, 1000000, 237});
     TBytes longer = full;
     for (std::uint8_t extra = 1; extra <= 12; ++extra) longer.push_back(extra);
     const struct {
@@ -146,7 +135,7 @@ TEST(GameOptionsFile, ShortAndLongFilesReadAsZerosPastTheEndAndIgnoreTheRest) {
 
 TEST(GameOptionsFile, SavingAfterALongFileRewritesItAsTwentyEightBytes) {
     TTemporaryFolder folder;
-    TBytes longer = FileOf({1, 65, 66, 67, 68, 69, 70});
+    TBytes longer = OptionsFileBytes({1, 65, 66, 67, 68, 69, 70});
     const TBytes first28 = longer;
     for (int extra = 0; extra < 12; ++extra) longer.push_back(0xEE);
     WriteFileBytes("game.opt", longer);
@@ -167,7 +156,7 @@ TEST(GameOptionsFile, AMissingFileGivesTheDefaultsAndCreatesNothing) {
 
 TEST(GameOptionsFile, AFailedSaveLeavesTheOldFileWhole) {
     TTemporaryFolder folder;
-    const TBytes old = FileOf({1, 65, 66, 67, 68, 69, 70});
+    const TBytes old = OptionsFileBytes({1, 65, 66, 67, 68, 69, 70});
     WriteFileBytes("game.opt", old);
     TGameOptions game;
     game.SetDefaults();
@@ -178,10 +167,8 @@ TEST(GameOptionsFile, AFailedSaveLeavesTheOldFileWhole) {
 
 TEST(ScanKeyHit, ReturnsTheLowestHitCodeAndLeavesHigherHitsPending) {
     FlushKeys();
-    PressKey(65);  // A
-    PressKey(38);  // UP
-    ReleaseKey(65);
-    ReleaseKey(38);
+    Tap(65);  // A
+    Tap(38);  // UP
     EXPECT_EQ(TGameOptions::ScanKeyHit(), 38);
     EXPECT_EQ(KeyHit(65), 1);
     EXPECT_EQ(TGameOptions::ScanKeyHit(), 238);
@@ -200,13 +187,11 @@ TEST(ScanKeyHit, ReachesCode237ButNotBeyond) {
 
 TEST(LoadOptions, CopiesEachSettingIntoItsGlobal) {
     TTemporaryFolder folder;
-    WriteFileBytes("game.opt", FileOf({2, 11, 12, 13, 14, 15, 16}));
+    WriteFileBytes("game.opt", OptionsFileBytes({2, 11, 12, 13, 14, 15, 16}));
     options = TGameOptions();
     LoadOptions();
     EXPECT_EQ(Current(options), (TSettings{2, 11, 12, 13, 14, 15, 16}));
-    const TSettings globals = {screenMode, keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft,
-                               keyRotateRight};
-    EXPECT_EQ(globals, (TSettings{2, 11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(GlobalSettings(), (TSettings{2, 11, 12, 13, 14, 15, 16}));
     options = TGameOptions();
 }
 

@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class PngWriteTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vorrakai-png-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     std::string Contents(const std::string& name) const {
@@ -31,7 +26,8 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path folder_;
+    TTemporaryFolder temporaryFolder_{TTemporaryFolder::TEnter::No};
+    const fs::path folder_ = temporaryFolder_.Path();
 };
 
 // Every channel of every pixel differs, so a swapped channel or an off-by-one row shows.

@@ -16,7 +16,7 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
-#include "records_test_support.h"
+#include "tests/test_support.h"
 
 namespace {
 

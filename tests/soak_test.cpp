@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -38,13 +37,10 @@
 #include "shell/flow.h"
 #include "shell/frame.h"
 #include "shell/game.h"
-#include "records/high_scores.h"
-#include "records/options.h"
-#include "shell/reset.h"
-#include "state/game_values.h"
-#include "shell/hud.h"
 #include "shell/ship_lost_screen.h"
+#include "state/game_values.h"
 #include "tests/scenario.h"
+#include "tests/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SOAK_UNDER_ASAN 1
@@ -702,16 +698,6 @@ private:
     TBrokenRules broken_;
 };
 
-std::vector<std::uint8_t> ReadBytes(const std::string& name) {
-    std::ifstream file(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::int32_t IntAt(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::int32_t>(std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 |
-                                     std::uint32_t(bytes[at + 2]) << 16 | std::uint32_t(bytes[at + 3]) << 24);
-}
-
 class SoakTest : public GameScenario, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(SoakTest, MashingKeysThroughEveryScreenBreaksNoRuleAndKeepsMemoryFlat) {
@@ -785,17 +771,13 @@ TEST_P(SoakTest, MashingKeysThroughEveryScreenBreaksNoRuleAndKeepsMemoryFlat) {
 
     // The files the game wrote: the settings as the last Save left them, in 28 bytes.
     if (soak.optionsSaves > 0) {
-        const std::vector<std::uint8_t> opt = ReadBytes("game.opt");
+        const TBytes opt = ReadFileBytes("game.opt");
         ASSERT_EQ(opt.size(), 28u) << "game.opt";
-        const std::int32_t inForce[] = {screenMode, keyFire, keyShield, keyThrust,
-                                        keyReverseThrust, keyRotateLeft, keyRotateRight};
-        for (int field = 0; field < 7; ++field) {
-            EXPECT_EQ(IntAt(opt, 4 * field), inForce[field]) << "game.opt field " << field;
-        }
+        EXPECT_EQ(SettingsReadFrom(opt), GlobalSettings()) << "game.opt";
     }
     // The high-score table: five entries, best first, valid names, as the game holds it.
     if (soak.highScoresStored > 0) {
-        const std::vector<std::uint8_t> bytes = ReadBytes(highScoreFile);
+        const TBytes bytes = ReadFileBytes(highScoreFile);
         std::size_t expectedSize = 0;
         for (const std::string& name : highScores.names) expectedSize += 4 + name.size() + 2;
         EXPECT_EQ(bytes.size(), expectedSize) << highScoreFile;
@@ -814,7 +796,7 @@ TEST_P(SoakTest, MashingKeysThroughEveryScreenBreaksNoRuleAndKeepsMemoryFlat) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (name.rfind("screenshot-", 0) != 0) continue;
-        const std::vector<std::uint8_t> bytes = ReadBytes(entry.path().string());
+        const TBytes bytes = ReadFileBytes(entry.path().string());
         static constexpr std::uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         ASSERT_GE(bytes.size(), sizeof kPngSignature) << name;
         EXPECT_TRUE(std::equal(std::begin(kPngSignature), std::end(kPngSignature), bytes.begin())) << name;

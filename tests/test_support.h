@@ -1,6 +1,7 @@
-// Helpers for the tests of the settings and records: a fresh working folder (the game
-// writes its files into the working directory), whole-file bytes, a way to make writing
-// fail even when the tests run as root, and the game's two fonts.
+// What the tests share, written once: keys as a player presses them, the bytes of
+// "game.opt" and "highscores.dat", a fresh folder (the game writes its files into the
+// working directory), whole-file bytes, the game reset as start-up leaves it, a way to make
+// writing fail even when the tests run as root, and the game's two fonts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,41 +9,64 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/canvas.h"
 #include "platform/font.h"
+#include "platform/keyboard.h"
 #include "platform/resources.h"
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
 #include "state/game_values.h"
-#include "shell/hud.h"
-#include "shell/ship_lost_screen.h"
 
 using TBytes = std::vector<std::uint8_t>;
 
-// Makes a new empty folder the working directory for its lifetime, then goes back and
-// removes it.
+// A key pressed and released before the next frame: one pending hit.
+inline void Tap(int code) {
+    PressKey(code);
+    ReleaseKey(code);
+}
+// A key held down from now on, and let go.
+inline void Hold(int code) { PressKey(code); }
+inline void Release(int code) { ReleaseKey(code); }
+
+// Every part of the game back where start-up leaves it: the start values, then "game.opt"
+// and "highscores.dat" read from the working folder (the defaults and the built-in table
+// when there are none).
+inline void ResetGameAsStartUpDoes() {
+    ResetGameGlobals();
+    LoadOptions();
+    LoadHighScores();
+}
+
+// A new empty folder for the object's lifetime, removed at the end; the working directory
+// goes back to where it was then, whether the folder was entered or the test moved on its
+// own. Entered by default, since the game writes its files into the working directory.
 class TTemporaryFolder {
 public:
-    TTemporaryFolder() {
+    enum class TEnter { Yes, No };
+
+    explicit TTemporaryFolder(TEnter enter = TEnter::Yes) {
         previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorrakai-records-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "vorrakai-test-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) {
             ADD_FAILURE() << "cannot make a temporary folder";
             return;
         }
         folder_ = pattern;
-        std::filesystem::current_path(folder_);
+        if (enter == TEnter::Yes) std::filesystem::current_path(folder_);
     }
     ~TTemporaryFolder() {
         std::error_code ignored;
@@ -51,6 +75,9 @@ public:
     }
     TTemporaryFolder(const TTemporaryFolder&) = delete;
     TTemporaryFolder& operator=(const TTemporaryFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return folder_; }
+    std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
 
     // The names of the files in the folder.
     std::vector<std::string> FileNames() const {
@@ -75,10 +102,71 @@ inline void WriteFileBytes(const std::string& path, const TBytes& bytes) {
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The game's files keep their numbers as 32-bit little-endian values.
 inline void AppendInt(TBytes& bytes, std::int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) {
         bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> shift));
     }
+}
+
+// The value at `offset`, with zeros past the end, as the game reads a short file.
+inline std::int32_t IntAt(const TBytes& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4 && offset + i < bytes.size(); ++i) value |= std::uint32_t(bytes[offset + i]) << (8 * i);
+    return static_cast<std::int32_t>(value);
+}
+
+// The seven settings of "game.opt" in the file's order: screen, then the six keys.
+using TSettings = std::array<std::int32_t, 7>;
+
+// "game.opt" holding these settings: 28 bytes.
+inline TBytes OptionsFileBytes(const TSettings& values) {
+    TBytes bytes;
+    for (const std::int32_t value : values) AppendInt(bytes, value);
+    return bytes;
+}
+
+// The settings the game reads from these bytes.
+inline TSettings SettingsReadFrom(const TBytes& file) {
+    TSettings settings{};
+    for (std::size_t i = 0; i < settings.size(); ++i) settings[i] = IntAt(file, 4 * i);
+    return settings;
+}
+
+// The settings in force: the game-wide globals that play reads, in the file's order.
+inline TSettings GlobalSettings() {
+    return {screenMode, keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight};
+}
+
+// One record of "highscores.dat": the score, the name, CR LF.
+inline TBytes ScoreRecord(std::int32_t score, const std::string& name) {
+    TBytes bytes;
+    AppendInt(bytes, score);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.push_back('\r');
+    bytes.push_back('\n');
+    return bytes;
+}
+
+inline TBytes Concatenated(std::initializer_list<TBytes> parts) {
+    TBytes bytes;
+    for (const TBytes& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+struct TScoreEntry {
+    std::int32_t score;
+    std::string name;
+};
+
+// "highscores.dat" holding these entries, in the order given.
+inline TBytes HighScoreFileBytes(std::initializer_list<TScoreEntry> entries) {
+    TBytes bytes;
+    for (const TScoreEntry& entry : entries) {
+        const TBytes record = ScoreRecord(entry.score, entry.name);
+        bytes.insert(bytes.end(), record.begin(), record.end());
+    }
+    return bytes;
 }
 
 // Runs `action` with files limited to `maxBytes`, so that a write past it fails the way a
