@@ -85,12 +85,15 @@ std::string Hex(std::uint32_t value) {
     return text;
 }
 
-// What the player is looking at. The ship-lost state shows two different screens.
+// What the player is looking at, as the game itself has it. The ship-lost state shows two
+// different screens, and the options screen runs its own frames inside the title's or the
+// in-game menu's, whose state stays as it was meanwhile.
 enum TScreen { kTitle, kPlaying, kPaused, kGameMenu, kContinue, kGameOver, kOptions, kScreenCount };
 constexpr const char* kScreenNames[kScreenCount] = {"title", "playing", "paused", "in-game menu",
                                                     "ship lost", "game over", "options screen"};
 
-TScreen ScreenOfState() {
+TScreen ScreenShown() {
+    if (OptionsScreenIsOpen()) return kOptions;
     switch (gameState) {
         case STATE_TITLE: return kTitle;
         case STATE_PLAYING: return kPlaying;
@@ -368,9 +371,9 @@ struct TSnapshot {
     int highScoreSaved = 0;
     int optionsRow = 1;
     int optionsCapturing = 0;
+    bool optionsOpen = false;
+    TScreen screen = kTitle;
     std::size_t asteroids = 0, missiles = 0, saucers = 0, sparks = 0, ships = 0;
-    const TAsteroid* firstAsteroid = nullptr;
-    float firstAsteroidSpin = 0;
     std::string playerName;
 };
 
@@ -384,15 +387,13 @@ TSnapshot TakeSnapshot() {
     now.highScoreSaved = highScoreSaved;
     now.optionsRow = optionsRow;
     now.optionsCapturing = optionsCapturing;
+    now.optionsOpen = OptionsScreenIsOpen();
+    now.screen = ScreenShown();
     now.asteroids = asteroidList.Count();
     now.missiles = missileList.Count();
     now.saucers = ufoList.Count();
     now.sparks = sparkList.Count();
     now.ships = shipList.Count();
-    if (!asteroidList.IsEmpty()) {
-        now.firstAsteroid = asteroidList.First();
-        now.firstAsteroidSpin = now.firstAsteroid->spin;
-    }
     now.playerName = playerName;
     return now;
 }
@@ -438,19 +439,7 @@ public:
         prev_ = TakeSnapshot();
         SetPresentHook([this] { OnPresent(); });
         while (presented_ < frames_) {
-            const TScreen handled = ScreenOfState();
-            const TSnapshot before = TakeSnapshot();
-            hooksThisFrame_ = 0;
             RunFrame();
-            ++framesOn[handled];
-            if (hooksThisFrame_ > 1) {
-                // The options screen ran its own frames inside this one.
-                framesOn[kOptions] += hooksThisFrame_ - 1;
-                ++optionsEntered[handled == kTitle ? 0 : 1];
-                if (handled != kTitle && handled != kGameMenu) {
-                    Broken("the options screen opens only from the title and the in-game menu", before);
-                }
-            }
             // Back in the main loop the options screen is no longer waiting for a key nor
             // showing "Options Saved".
             if (optionsCapturing != 0 || optionsSaved != 0 || optionsSaveFailed != 0) {
@@ -515,7 +504,6 @@ private:
     // Runs at every presented frame, the options screen's own frames included.
     void OnPresent() {
         ++presented_;
-        ++hooksThisFrame_;
         // 16 2/3 ms a frame, as at 60 frames a second.
         AdvanceManualClock(presented_ % 3 == 0 ? 16 : 17);
 
@@ -535,14 +523,7 @@ private:
         CountEvents(now);
         SampleMemory();
 
-        // The options screen draws nothing of the game, and every other frame draws each
-        // asteroid, which turns it by half a degree: an asteroid that has not turned since
-        // the last present means this was the options screen. (Coming from the title, the
-        // first options frame looks like a title frame and the title frame after the screen
-        // like an options frame; the player is one frame late there, which does no harm.)
-        const bool inOptions = now.firstAsteroid != nullptr && now.firstAsteroid == prev_.firstAsteroid &&
-                               now.firstAsteroidSpin == prev_.firstAsteroidSpin;
-        player_.ChooseKeys(inOptions ? kOptions : ScreenOfState());
+        player_.ChooseKeys(now.screen);
         prev_ = now;
     }
 
@@ -566,7 +547,8 @@ private:
         // A playing frame that finds no asteroid starts the next level, and nothing breaks
         // asteroids while paused or in the menu. (On the ship-lost screen play goes on, so
         // the last asteroid may go there; the next playing frame fills the level.)
-        const bool afterPlayingFrame = hooksThisFrame_ == 1 && prev_.state == STATE_PLAYING;
+        // (After an options frame, the present only ends the frame that opened the screen.)
+        const bool afterPlayingFrame = !prev_.optionsOpen && prev_.state == STATE_PLAYING;
         if (afterPlayingFrame || state == STATE_PAUSED || state == STATE_GAME_MENU) {
             Check(now.asteroids > 0, "a level in play always has asteroids", now);
         }
@@ -591,9 +573,16 @@ private:
         }
         Check(ufoLastSpawn <= ElapsedMilliseconds(), "the last saucer time is not in the future", now);
 
-        if (hooksThisFrame_ > 1) {
-            // Between two presents of one main-loop frame only the options screen ran, and
-            // it moves nothing of the game.
+        if (now.optionsOpen && !prev_.optionsOpen) {
+            // The state at the previous present is the one the opening frame started in: the
+            // in-game menu may already have gone back to play when Escape and Enter came
+            // together.
+            Check(prev_.state == STATE_TITLE || prev_.state == STATE_GAME_MENU,
+                  "the options screen opens only from the title and the in-game menu", now);
+        }
+        if (prev_.optionsOpen) {
+            // Since the previous present only the options screen ran (its own frame, or the
+            // rest of the frame that opened it), and it moves nothing of the game.
             Check(now.state == prev_.state && now.score == prev_.score && now.level == prev_.level &&
                       now.shipsLeft == prev_.shipsLeft && now.asteroids == prev_.asteroids &&
                       now.missiles == prev_.missiles && now.saucers == prev_.saucers && now.sparks == prev_.sparks,
@@ -648,7 +637,9 @@ private:
         // that fade out and those a later burst adds), but never more than both together.
         sparkPeakBound_ = std::max(sparkPeakBound_, now.sparks + prev_.sparks);
         longestName = std::max(longestName, now.playerName.size());
-        if (now.saucers > 0 && hooksThisFrame_ == 1) ++framesWithSaucer;
+        ++framesOn[now.screen];
+        // A frame of play with a saucer; the options screen's frames show only the screen.
+        if (now.saucers > 0 && !now.optionsOpen && !prev_.optionsOpen) ++framesWithSaucer;
         highestLevel = std::max(highestLevel, now.level);
 
         const bool sameGame = prev_.newGamePending == 0 && now.newGamePending == 0;
@@ -666,6 +657,7 @@ private:
         if (prev_.highScoreSaved == 0 && now.highScoreSaved == 1) ++highScoresStored;
         if (prev_.state != STATE_PAUSED && now.state == STATE_PAUSED) ++pauses;
         if (prev_.state != STATE_GAME_MENU && now.state == STATE_GAME_MENU) ++gameMenus;
+        if (now.optionsOpen && !prev_.optionsOpen) ++optionsEntered[prev_.state == STATE_TITLE ? 0 : 1];
 
         if (prev_.optionsCapturing == 1 && now.optionsCapturing == 0) {
             // The activated row did its work in this frame.
@@ -692,7 +684,6 @@ private:
     int frames_;
     TSoakPlayer player_;
     int presented_ = 0;
-    int hooksThisFrame_ = 0;
     TSnapshot prev_;
     std::size_t sparkPeakBound_ = 0;
     TBrokenRules broken_;
