@@ -71,7 +71,7 @@ std::vector<TDamagedCase> DamagedCases() {
          HighScoreFileBytes({{900, kMegabyteName}, {800, "AFTER"}, {700, "C"}, {600, "D"}, {500, "E"}}),
          {900, 800, 700, 600, 500}, {kMegabyteName, "AFTER", "C", "D", "E"}, true, true},
         {"random bytes", randomOptions, randomScores, {}, {}, false,
-         !options.KeyName(IntAt(randomOptions, 4)).empty()},
+         !options.KeyName(SettingsReadFrom(randomOptions)[1]).empty()},
     };
 }
 

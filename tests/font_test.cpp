@@ -6,8 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include "tests/test_support.h"
 
 namespace {
 
@@ -18,8 +17,7 @@ std::string SystemFontLocation() {
     static const std::string location = [] {
         for (const char* path : {"/usr/share/fonts/truetype/play/Play-Regular.ttf",
                                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
-            std::ifstream file(path, std::ios::binary);
-            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            TBytes bytes = ReadFileBytes(path);
             if (!bytes.empty()) return Register("test-font.ttf", std::move(bytes));
         }
         return std::string();

@@ -5,16 +5,15 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "tests/test_support.h"
 
 namespace {
 
@@ -74,10 +73,6 @@ std::uint32_t Be32(std::span<const std::uint8_t> b, size_t at) {
     return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
            b[at + 3];
 }
-std::uint32_t Le32(std::span<const std::uint8_t> b, size_t at) {
-    return b[at] | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
-}
 std::uint32_t Le16(std::span<const std::uint8_t> b, size_t at) { return b[at] | (std::uint32_t{b[at + 1]} << 8); }
 bool Tag(std::span<const std::uint8_t> b, size_t at, const char* tag) {
     for (size_t i = 0; tag[i]; ++i)
@@ -101,19 +96,19 @@ void CheckPng(const TResourceRow& row, std::span<const std::uint8_t> b) {
 void CheckWav(const TResourceRow& row, std::span<const std::uint8_t> b) {
     ASSERT_GE(b.size(), 44u);
     EXPECT_TRUE(Tag(b, 0, "RIFF"));
-    EXPECT_EQ(Le32(b, 4), b.size() - 8) << "RIFF size";
+    EXPECT_EQ(LittleEndian32(b, 4), b.size() - 8) << "RIFF size";
     EXPECT_TRUE(Tag(b, 8, "WAVE"));
     EXPECT_TRUE(Tag(b, 12, "fmt "));
-    EXPECT_EQ(Le32(b, 16), 16u);
+    EXPECT_EQ(LittleEndian32(b, 16), 16u);
     EXPECT_EQ(Le16(b, 20), 1u) << "PCM";
     EXPECT_EQ(Le16(b, 22), static_cast<std::uint32_t>(row.channels));
-    EXPECT_EQ(Le32(b, 24), static_cast<std::uint32_t>(row.rate));
+    EXPECT_EQ(LittleEndian32(b, 24), static_cast<std::uint32_t>(row.rate));
     const std::uint32_t blockAlign = row.channels * row.bits / 8;
-    EXPECT_EQ(Le32(b, 28), row.rate * blockAlign) << "byte rate";
+    EXPECT_EQ(LittleEndian32(b, 28), row.rate * blockAlign) << "byte rate";
     EXPECT_EQ(Le16(b, 32), blockAlign);
     EXPECT_EQ(Le16(b, 34), static_cast<std::uint32_t>(row.bits));
     EXPECT_TRUE(Tag(b, 36, "data"));
-    const std::uint32_t dataSize = Le32(b, 40);
+    const std::uint32_t dataSize = LittleEndian32(b, 40);
     EXPECT_LE(44u + dataSize, b.size());
     EXPECT_EQ(dataSize % blockAlign, 0u);
     const double seconds = static_cast<double>(dataSize) / blockAlign / row.rate;
@@ -285,18 +280,13 @@ TEST(ResourcePictures, SparkIsAnOpaqueGlowFadingToBlack) {
 
 // --- The generator ----------------------------------------------------------------------
 
-std::vector<char> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(ResourceGenerator, WritesExactlyTheCommittedFiles) {
 #ifndef VORRAKAI_GEN_ASSETS
     GTEST_SKIP() << "the asset generator is not built";
 #else
     namespace fs = std::filesystem;
-    const fs::path out = fs::temp_directory_path() / ("vorrakai-gen-assets-" + std::to_string(::getpid()));
-    fs::remove_all(out);
+    const TTemporaryFolder folder(TTemporaryFolder::TEnter::No);
+    const fs::path out = folder.Path() / "generated";  // the generator makes it
     const std::string command = std::string("\"") + VORRAKAI_GEN_ASSETS + "\" \"" + out.string() + "\"";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const fs::path committed = fs::path(VORRAKAI_SOURCE_DIR) / "res";
@@ -305,9 +295,9 @@ TEST(ResourceGenerator, WritesExactlyTheCommittedFiles) {
         if (row.kind == TKind::Font) continue;
         const std::string file = fs::path(row.name).filename().string();
         SCOPED_TRACE(file);
-        const std::vector<char> made = ReadFile(out / file);
+        const TBytes made = ReadFileBytes((out / file).string());
         ASSERT_FALSE(made.empty()) << "not written by the generator";
-        EXPECT_TRUE(made == ReadFile(committed / file))
+        EXPECT_TRUE(made == ReadFileBytes((committed / file).string()))
             << "res/" << file << " differs from what the generator writes: run the regenerate-assets target";
         ++files;
     }
@@ -318,9 +308,9 @@ TEST(ResourceGenerator, WritesExactlyTheCommittedFiles) {
     icons.push_back("vorrakai.svg");
     for (const std::string& icon : icons) {
         SCOPED_TRACE("icons/" + icon);
-        const std::vector<char> made = ReadFile(out / "icons" / icon);
+        const TBytes made = ReadFileBytes((out / "icons" / icon).string());
         ASSERT_FALSE(made.empty()) << "not written by the generator";
-        EXPECT_TRUE(made == ReadFile(committed / "icons" / icon))
+        EXPECT_TRUE(made == ReadFileBytes((committed / "icons" / icon).string()))
             << "res/icons/" << icon << " differs from what the generator writes: run the regenerate-assets target";
     }
     int written = 0;
@@ -329,7 +319,6 @@ TEST(ResourceGenerator, WritesExactlyTheCommittedFiles) {
     int iconsWritten = 0;
     for ([[maybe_unused]] const fs::directory_entry& entry : fs::directory_iterator(out / "icons")) ++iconsWritten;
     EXPECT_EQ(iconsWritten, static_cast<int>(icons.size())) << "the generator wrote other icons too";
-    fs::remove_all(out);
 #endif
 }
 

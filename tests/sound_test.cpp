@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/test_support.h"
+
 namespace {
 
 // A PCM WAV of silence, 8 kHz, 8-bit mono. Long enough that every play is still going
@@ -24,7 +26,7 @@ std::vector<std::uint8_t> MakeWav(int seconds = 30) {
         const auto* begin = static_cast<const std::uint8_t*>(data);
         bytes.insert(bytes.end(), begin, begin + size);
     };
-    auto put32 = [&](std::uint32_t value) { for (int i = 0; i < 4; ++i) bytes.push_back(std::uint8_t(value >> (8 * i))); };
+    auto put32 = [&](std::uint32_t value) { AppendInt(bytes, static_cast<std::int32_t>(value)); };
     auto put16 = [&](std::uint16_t value) { bytes.push_back(std::uint8_t(value)); bytes.push_back(std::uint8_t(value >> 8)); };
     put("RIFF", 4);
     put32(36 + dataSize);

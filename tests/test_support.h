@@ -19,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -109,11 +110,12 @@ inline void AppendInt(TBytes& bytes, std::int32_t value) {
     }
 }
 
-// The value at `offset`, with zeros past the end, as the game reads a short file.
-inline std::int32_t IntAt(const TBytes& bytes, std::size_t offset) {
+// The 32-bit little-endian value at `offset`, with zeros past the end, as the game reads a
+// short file.
+inline std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     std::uint32_t value = 0;
     for (std::size_t i = 0; i < 4 && offset + i < bytes.size(); ++i) value |= std::uint32_t(bytes[offset + i]) << (8 * i);
-    return static_cast<std::int32_t>(value);
+    return value;
 }
 
 // The seven settings of "game.opt" in the file's order: screen, then the six keys.
@@ -129,7 +131,7 @@ inline TBytes OptionsFileBytes(const TSettings& values) {
 // The settings the game reads from these bytes.
 inline TSettings SettingsReadFrom(const TBytes& file) {
     TSettings settings{};
-    for (std::size_t i = 0; i < settings.size(); ++i) settings[i] = IntAt(file, 4 * i);
+    for (std::size_t i = 0; i < settings.size(); ++i) settings[i] = static_cast<std::int32_t>(LittleEndian32(file, 4 * i));
     return settings;
 }
 
