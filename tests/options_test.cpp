@@ -177,8 +177,8 @@ TEST(ScanKeyHit, ReturnsTheLowestHitCodeAndLeavesHigherHitsPending) {
 
 TEST(ScanKeyHit, ReachesCode237ButNotBeyond) {
     FlushKeys();
-    PressKey(240);
-    PressKey(237);
+    Hold(240);
+    Hold(237);
     EXPECT_EQ(TGameOptions::ScanKeyHit(), 237);
     EXPECT_EQ(TGameOptions::ScanKeyHit(), 238);
     EXPECT_EQ(KeyHit(240), 1);  // never asked, so still pending

@@ -166,8 +166,7 @@ private:
     // A key the player already holds cannot be tapped.
     void Tap(int code) {
         if (!InTable(code) || down_[code]) return;
-        PressKey(code);
-        ReleaseKey(code);
+        ::Tap(code);
         if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9') || code == VK_SPACE) ++nameKeysTapped_;
     }
     void ApplyHeld() {
