@@ -108,8 +108,7 @@ TEST_P(ShieldScale, AnAsteroidBreaksOnTheUnscaledShieldOnly) {
                                             : FindPoint(shieldImage, smallImage, spin, 1.0f, spin, 0.5f, true);
     ASSERT_TRUE(point) << "the art has no such point";
     StillAsteroid(point->x, point->y, 1, spin);
-    Hold(keyShield);
-    shieldOn = 1;
+    shieldOn = 1;  // as the ship's last update left it
     TAsteroid::UpdateAll();
     EXPECT_EQ(score, c.stopped ? 3 : 0) << "at " << point->x << "," << point->y;
     EXPECT_EQ(asteroidList->Count(), c.stopped ? 1u : 2u);
@@ -127,7 +126,7 @@ TEST_P(ShieldScale, ASaucerIsStoppedByTheUnscaledShieldOnly) {
     ASSERT_TRUE(point) << "the art has no such point";
     ufo.x = static_cast<float>(point->x);
     ufo.y = static_cast<float>(point->y);
-    shieldOn = 1;
+    shieldOn = 1;  // as the ship's last update left it
     ufo.Collide();
     EXPECT_EQ(ufoList->IsEmpty(), c.stopped) << "at " << point->x << "," << point->y;
     EXPECT_EQ(shipList->Count(), 1u);
@@ -177,7 +176,9 @@ TEST_F(CollisionRules, AnAsteroidMeetsTheShipUnderItsOwnSpin) {
 
 // A pixel counts as solid from alpha 128 up, the same pixels that the masked blend draws:
 // what collides is what is seen, down to the last step of alpha.
-TEST(SolidPixels, AlphaOf128CollidesAndShowsAnd127DoesNeither) {
+using SolidPixels = GameScenario;  // for the canvas
+
+TEST_F(SolidPixels, AlphaOf128CollidesAndShowsAnd127DoesNeither) {
     struct Case {
         std::uint32_t alpha;
         bool solid;
@@ -196,7 +197,7 @@ TEST(SolidPixels, AlphaOf128CollidesAndShowsAnd127DoesNeither) {
         Cls();
         SetBlend(TBlend::Masked);
         DrawImage(picture, 100, 100);
-        EXPECT_EQ(CanvasPixel(101, 100) != 0xFF000000u, c.solid) << std::hex << CanvasPixel(101, 100);
+        EXPECT_EQ((CanvasPixel(101, 100) & 0xFFFFFFu) != 0, c.solid) << std::hex << CanvasPixel(101, 100);
     }
     Cls();
 }

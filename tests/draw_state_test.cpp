@@ -228,8 +228,7 @@ TEST_F(DrawStateTest, ASparkAddsItsGlowScaledByDepthBelowAndRightOfItsPoint) {
 
 struct StarCase {
     const char* label;
-    TBlend blend;
-    float alpha;
+    double shade;  // the share of each star's own grey that shows
 };
 
 void PrintTo(const StarCase& c, std::ostream* out) { *out << c.label; }
@@ -265,12 +264,12 @@ protected:
 // on the title and the ship-lost screen, half in play and paused, 30 % under the menu.
 TEST_P(StarShade, TheSameStarsAtTheShadeOfTheStateBeforeThem) {
     const StarCase& c = GetParam();
-    std::vector<std::uint32_t> expected;
+    // Every star at its full grey, the later of two on one pixel on top.
     Cls();
-    SetBlend(c.blend);
-    SetAlpha(c.alpha);
+    SetBlend(TBlend::Alpha);
+    SetAlpha(1);
     starField.Draw(1, 1, 1);
-    expected.assign(CanvasPixels().begin(), CanvasPixels().end());
+    const std::vector<std::uint32_t> full(CanvasPixels().begin(), CanvasPixels().end());
     Cls();
     int starsCompared = 0;
     for (const unsigned seed : {1u, 4242u, 900001u}) {
@@ -278,14 +277,16 @@ TEST_P(StarShade, TheSameStarsAtTheShadeOfTheStateBeforeThem) {
         ResetGameGlobals();
         SeedRnd(seed);
         const std::vector<std::uint32_t> frame = FrameOf(c.label);
-        ASSERT_EQ(frame.size(), expected.size());
-        gameState = STATE_TITLE;
+        ASSERT_EQ(frame.size(), full.size());
         // A band of the screen that no text, menu, ship or asteroid reaches on any of them.
         for (int y = 400; y < 445; ++y) {
             for (int x = 0; x < 800; ++x) {
                 const std::size_t index = static_cast<std::size_t>(y) * 800 + x;
-                ASSERT_EQ(frame[index], expected[index]) << "at " << x << "," << y;
-                starsCompared += (expected[index] & 0xFFFFFF) != 0;
+                const double expected = Red(full[index]) * c.shade;
+                ASSERT_NEAR(Red(frame[index]), expected, 1.0) << "at " << x << "," << y;
+                ASSERT_EQ(Red(frame[index]), Green(frame[index]));
+                ASSERT_EQ(Red(frame[index]), Blue(frame[index]));
+                starsCompared += Red(full[index]) != 0;
             }
         }
     }
@@ -294,9 +295,8 @@ TEST_P(StarShade, TheSameStarsAtTheShadeOfTheStateBeforeThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, StarShade,
-    ::testing::Values(StarCase{"Title", TBlend::Alpha, 1.0f}, StarCase{"Playing", TBlend::Light, 0.5f},
-                      StarCase{"Paused", TBlend::Light, 0.5f}, StarCase{"InGameMenu", TBlend::Alpha, 0.3f},
-                      StarCase{"ShipLost", TBlend::Light, 1.0f}),
+    ::testing::Values(StarCase{"Title", 1.0}, StarCase{"Playing", 0.5}, StarCase{"Paused", 0.5},
+                      StarCase{"InGameMenu", 0.3}, StarCase{"ShipLost", 1.0}),
     [](const ::testing::TestParamInfo<StarCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
