@@ -16,7 +16,10 @@
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -59,9 +62,9 @@ protected:
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        keeper = asteroidList->First();
+        keeper = asteroidList.First();
         keeper->dx = keeper->dy = 0;
-        ship = shipList->First();
+        ship = shipList.First();
         score = 0;
         ClearPlayedSounds();
     }
@@ -69,7 +72,7 @@ protected:
     static TAsteroid& StillAsteroid(int x, int y, int size, float spin) {
         TAsteroid::Create(x, y, size);
         TAsteroid* last = nullptr;
-        asteroidList->ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
+        asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
         last->dx = last->dy = 0;
         last->spin = spin - 0.5f;  // drawing turns it by half a degree before the test
         return *last;
@@ -82,8 +85,8 @@ protected:
 void LoadAsteroidPicture(int size) {
     TAsteroid::Create(0, 0, size);
     TAsteroid* last = nullptr;
-    asteroidList->ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
-    asteroidList->Remove(*last);
+    asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
+    asteroidList.Remove(*last);
 }
 
 // The drawn shield reaches 24 pixels from the ship's centre, its picture only 16. Whatever
@@ -111,15 +114,15 @@ TEST_P(ShieldScale, AnAsteroidBreaksOnTheUnscaledShieldOnly) {
     shieldOn = 1;  // as the ship's last update left it
     TAsteroid::UpdateAll();
     EXPECT_EQ(score, c.stopped ? 3 : 0) << "at " << point->x << "," << point->y;
-    EXPECT_EQ(asteroidList->Count(), c.stopped ? 1u : 2u);
-    EXPECT_EQ(shipList->Count(), 1u);
+    EXPECT_EQ(asteroidList.Count(), c.stopped ? 1u : 2u);
+    EXPECT_EQ(shipList.Count(), 1u);
     EXPECT_EQ(shieldCharge, 100.0f);
 }
 
 TEST_P(ShieldScale, ASaucerIsStoppedByTheUnscaledShieldOnly) {
     const ShieldCase& c = GetParam();
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     // The saucer's test runs at rotation 0.
     const std::optional<TPoint> point = c.inDrawnRingOnly ? FindPoint(shieldImage, ufoImage, 0, 1.5f, 0, 1.0f, true)
                                                           : FindPoint(shieldImage, ufoImage, 0, 1.0f, 0, 0.5f, true);
@@ -128,8 +131,8 @@ TEST_P(ShieldScale, ASaucerIsStoppedByTheUnscaledShieldOnly) {
     ufo.y = static_cast<float>(point->y);
     shieldOn = 1;  // as the ship's last update left it
     ufo.Collide();
-    EXPECT_EQ(ufoList->IsEmpty(), c.stopped) << "at " << point->x << "," << point->y;
-    EXPECT_EQ(shipList->Count(), 1u);
+    EXPECT_EQ(ufoList.IsEmpty(), c.stopped) << "at " << point->x << "," << point->y;
+    EXPECT_EQ(shipList.Count(), 1u);
     EXPECT_EQ(score, 0);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), c.stopped ? 1 : 0);
 }
@@ -160,17 +163,17 @@ TEST_F(CollisionRules, AnAsteroidMeetsTheShipUnderItsOwnSpin) {
         SCOPED_TRACE(c.what);
         const std::optional<TPoint> point = FindPoint(shipImage, mediumImage, spin, 1, 0, 1, c.touchesWhenTurned);
         ASSERT_TRUE(point) << "the art has no such point";
-        ResetGameGlobals();
+        ResetAsStartUp();
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList->First()->dx = asteroidList->First()->dy = 0;
-        TShip& player = *shipList->First();
+        asteroidList.First()->dx = asteroidList.First()->dy = 0;
+        TShip& player = *shipList.First();
         player.rotation = c.shipHeading;
         StillAsteroid(point->x, point->y, 2, spin);
         TAsteroid::UpdateAll();
-        EXPECT_EQ(shipList->IsEmpty(), c.touchesWhenTurned) << "at " << point->x << "," << point->y;
-        EXPECT_EQ(asteroidList->Count(), 2u) << "the asteroid is never harmed by the bare ship";
+        EXPECT_EQ(shipList.IsEmpty(), c.touchesWhenTurned) << "at " << point->x << "," << point->y;
+        EXPECT_EQ(asteroidList.Count(), 2u) << "the asteroid is never harmed by the bare ship";
     }
 }
 
@@ -194,12 +197,12 @@ TEST_F(SolidPixels, AlphaOf128CollidesAndShowsAnd127DoesNeither) {
         EXPECT_EQ(picture.IsSolid(1, 0), c.solid);
         EXPECT_EQ(ImagesCollide(picture, 100, 100, dot, 101, 100), c.solid);
         EXPECT_FALSE(ImagesCollide(picture, 100, 100, dot, 100, 100));
-        Cls();
+        ClearCanvas();
         SetBlend(TBlend::Masked);
         DrawImage(picture, 100, 100);
         EXPECT_EQ((CanvasPixel(101, 100) & 0xFFFFFFu) != 0, c.solid) << std::hex << CanvasPixel(101, 100);
     }
-    Cls();
+    ClearCanvas();
 }
 
 }  // namespace

@@ -15,7 +15,10 @@
 #include "playfield/spark.h"
 #include "playfield/star_field.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -31,7 +34,7 @@ protected:
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList->First()->dx = asteroidList->First()->dy = 0;
+        asteroidList.First()->dx = asteroidList.First()->dy = 0;
     }
 };
 
@@ -39,7 +42,7 @@ protected:
 // ship, turned 7 degrees further at every drawing; the ship under it keeps its heading.
 TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSevenDegrees) {
     TShip::Create();
-    TShip& ship = *shipList->First();
+    TShip& ship = *shipList.First();
     struct Case {
         float heading;
         int shieldOnAtDraw;
@@ -55,7 +58,7 @@ TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSe
         std::vector<std::uint32_t> seen;
         for (; drawn < c.draws; ++drawn) {
             ResetDrawState();  // as every state that draws the ship leaves it: white, scale 1
-            Cls();
+            ClearCanvas();
             TShip::DrawAll();
             seen = GrabPixmap(340, 240, 120, 120).pixels;
             if (shieldOn == 1) expectedAngle += 7;  // a lowered shield does not spin
@@ -63,7 +66,7 @@ TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSe
         EXPECT_EQ(shieldAngle, expectedAngle);
 
         ResetDrawState();
-        Cls();
+        ClearCanvas();
         SetBlend(TBlend::Masked);
         SetRotation(c.heading);
         DrawImage(shipImage, 400, 300);
@@ -92,7 +95,7 @@ TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSe
             EXPECT_LE(brightest, 128);
         }
     }
-    Cls();
+    ClearCanvas();
 }
 
 struct TintCase {
@@ -119,7 +122,7 @@ TEST_P(MissileTint, MissilesTakeTheColourLeftBeforeThem) {
     std::vector<std::uint32_t> withMissiles, without;
     SetPresentHook([&] { withMissiles.assign(CanvasPixels().begin(), CanvasPixels().end()); });
     Frames(1);
-    missileList->Clear();
+    missileList.Clear();
     SetPresentHook([&] { without.assign(CanvasPixels().begin(), CanvasPixels().end()); });
     Frames(1);
     SetPresentHook(nullptr);
@@ -172,9 +175,9 @@ TEST_F(DrawStateTest, ASparkAddsItsGlowScaledByDepthBelowAndRightOfItsPoint) {
         ClearField();
         TSpark::Burst(300, 200);
         int kept = 0;
-        sparkList->ForEach([&](TSpark& spark) {
+        sparkList.ForEach([&](TSpark& spark) {
             if (kept++ >= c.sparks) {
-                sparkList->Remove(spark);
+                sparkList.Remove(spark);
                 return;
             }
             spark.z = c.z;
@@ -184,7 +187,7 @@ TEST_F(DrawStateTest, ASparkAddsItsGlowScaledByDepthBelowAndRightOfItsPoint) {
             spark.blue = 0;
         });
         SetClearColor(40, 40, 40);
-        Cls();
+        ClearCanvas();
         SetTransform(45, 3, 3);
         SetBlend(TBlend::Alpha);
         SetColor(0, 0, 255);
@@ -223,7 +226,7 @@ TEST_F(DrawStateTest, ASparkAddsItsGlowScaledByDepthBelowAndRightOfItsPoint) {
             EXPECT_NEAR(peak, std::min(215, singlePeak * c.sparks), 2) << "sparks on one spot add up";
         }
     }
-    Cls();
+    ClearCanvas();
 }
 
 struct StarCase {
@@ -265,17 +268,17 @@ protected:
 TEST_P(StarShade, TheSameStarsAtTheShadeOfTheStateBeforeThem) {
     const StarCase& c = GetParam();
     // Every star at its full grey, the later of two on one pixel on top.
-    Cls();
+    ClearCanvas();
     SetBlend(TBlend::Alpha);
     SetAlpha(1);
     starField.Draw(1, 1, 1);
     const std::vector<std::uint32_t> full(CanvasPixels().begin(), CanvasPixels().end());
-    Cls();
+    ClearCanvas();
     int starsCompared = 0;
     for (const unsigned seed : {1u, 4242u, 900001u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        ResetGameGlobals();
-        SeedRnd(seed);
+        ResetAsStartUp();
+        SeedRandom(seed);
         const std::vector<std::uint32_t> frame = FrameOf(c.label);
         ASSERT_EQ(frame.size(), full.size());
         // A band of the screen that no text, menu, ship or asteroid reaches on any of them.

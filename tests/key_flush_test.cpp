@@ -14,8 +14,12 @@
 #include "playfield/ship.h"
 #include "records/options_screen.h"
 #include "shell/frame.h"
-#include "shell/globals.h"
-#include "shell/screens.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -69,9 +73,9 @@ protected:
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList->First()->dx = asteroidList->First()->dy = 0;
+        asteroidList.First()->dx = asteroidList.First()->dy = 0;
     }
-    static std::size_t Missiles() { return missileList ? missileList->Count() : 0; }
+    static std::size_t Missiles() { return missileList.Count(); }
 };
 
 // The title forgets every pending press before it opens the options screen: an Escape
@@ -81,7 +85,7 @@ protected:
 TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheTitleNeitherTakesNorLeavesPresses) {
     for (const int pending : {VK_ESCAPE, VK_DOWN, VK_UP}) {
         SCOPED_TRACE("pending key " + std::to_string(pending));
-        ResetGameGlobals();
+        ResetAsStartUp();
         menuChoice = 2;  // Options
         Tap(pending);
         Tap(VK_RETURN);
@@ -198,9 +202,9 @@ TEST_P(FocusFlush, ATurnKeyHeldInPlay) {
     }
     ASSERT_EQ(gameState, STATE_PLAYING);
     Frames(30);  // long enough for a released turn to die down
-    const float rotation = shipList->First()->rotation;
+    const float rotation = shipList.First()->rotation;
     Frames(1);
-    EXPECT_EQ(shipList->First()->rotation != rotation, !Flushed());
+    EXPECT_EQ(shipList.First()->rotation != rotation, !Flushed());
     Release(keyRotateRight);
 }
 

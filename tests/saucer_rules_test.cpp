@@ -12,7 +12,10 @@
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
-#include "shell/globals.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
 #include "tests/scenario.h"
 
 namespace {
@@ -26,9 +29,9 @@ TEST_F(SaucerRules, EntersAtEitherEdgeAtAWholeHeightWithAWaypointAhead) {
     int lowest = 1000, highest = -1000;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         ClearField();
-        SeedRnd(seed);
+        SeedRandom(seed);
         TUfo::Create();
-        const TUfo& ufo = *ufoList->First();
+        const TUfo& ufo = *ufoList.First();
         sides.insert(static_cast<int>(ufo.side));
         SCOPED_TRACE("seed " + std::to_string(seed));
         if (ufo.side == 1) {
@@ -63,7 +66,7 @@ TEST_F(SaucerRules, EntersAtEitherEdgeAtAWholeHeightWithAWaypointAhead) {
 // round, and by one degree down when already on course (the saucer weaves).
 TEST_F(SaucerRules, SteersOneDegreePerUpdateTheShortWayRound) {
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     struct Case {
         const char* what;
         float rotation;
@@ -108,7 +111,7 @@ TEST_F(SaucerRules, PicksTheNextWaypointAheadOncePastTheOld) {
     for (const Case& c : cases) {
         ClearField();
         TUfo::Create();
-        TUfo& ufo = *ufoList->First();
+        TUfo& ufo = *ufoList.First();
         ufo.side = c.side;
         ufo.rotation = c.rotation;
         ufo.x = c.x;
@@ -139,19 +142,19 @@ TEST_F(SaucerRules, CrossesAndLeavesAtTheFarEdge) {
     for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         ClearField();
-        SeedRnd(seed);
+        SeedRandom(seed);
         TUfo::Create();
-        TUfo* ufo = ufoList->First();
+        TUfo* ufo = ufoList.First();
         const float side = ufo->side;
         sidesSeen.insert(static_cast<int>(side));
         float lastX = ufo->x;
         int updates = 0;
-        while (!ufoList->IsEmpty() && updates < 2000) {
+        while (!ufoList.IsEmpty() && updates < 2000) {
             lastX = ufo->x;
             AdvanceManualClock(16);
             TUfo::UpdateAll();
             ++updates;
-            if (!ufoList->IsEmpty()) {
+            if (!ufoList.IsEmpty()) {
                 // Never back out past the edge it came in at.
                 if (side == 1) {
                     EXPECT_LE(ufo->x, 820.0f);
@@ -160,7 +163,7 @@ TEST_F(SaucerRules, CrossesAndLeavesAtTheFarEdge) {
                 }
             }
         }
-        ASSERT_TRUE(ufoList->IsEmpty()) << "still flying after " << updates << " updates";
+        ASSERT_TRUE(ufoList.IsEmpty()) << "still flying after " << updates << " updates";
         // Removed by the move (2 pixels at most) that took it beyond the far edge.
         if (side == 1) {
             EXPECT_LT(lastX, -18.0f);
@@ -176,7 +179,7 @@ TEST_F(SaucerRules, CrossesAndLeavesAtTheFarEdge) {
 // passed since the last step, whatever the frame rate.
 TEST_F(SaucerRules, AnimatesOneFrameEachTimeMoreThanFiftyMillisecondsHavePassed) {
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     struct Step {
         int advance;  // ms since the previous step of this table
         int frame;    // expected afterwards
@@ -201,7 +204,7 @@ TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
     ufoAimError = 1;
     TShip::Create();
     TUfo::Create();
-    TUfo& ufo = *ufoList->First();
+    TUfo& ufo = *ufoList.First();
     ufo.x = 100.7f;
     ufo.y = 200.4f;
     ufo.dx = 1.9f;
@@ -211,15 +214,15 @@ TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
     for (int shot = 0; shot < 60; ++shot) {
         AdvanceManualClock(fireInterval + 1);
         ufo.AimAndFire();
-        ASSERT_EQ(missileList->Count(), 1u) << "one shot per call once due";
-        const TMissile& missile = *missileList->First();
+        ASSERT_EQ(missileList.Count(), 1u) << "one shot per call once due";
+        const TMissile& missile = *missileList.First();
         EXPECT_EQ(missile.owner, OWNER_UFO);
         EXPECT_EQ(missile.x, 100.0f);
         EXPECT_EQ(missile.y, 200.0f);
         angles.insert(static_cast<int>(missile.rotation));
         EXPECT_NEAR(missile.dx, 8 * std::cos(missile.rotation * M_PI / 180) + 1, 1e-5);
         EXPECT_NEAR(missile.dy, 8 * std::sin(missile.rotation * M_PI / 180) - 1, 1e-5);
-        missileList->Clear();
+        missileList.Clear();
     }
     EXPECT_EQ(angles, (std::set<int>{17, 18, 19}));
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), 60);
@@ -238,34 +241,34 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
     const Case cases[] = {{true, true, 500, 1}, {false, false, 1000, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shield ? "shield up" : "shield down");
-        ResetGameGlobals();
+        ResetAsStartUp();
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);  // far off: keeps the level going
-        asteroidList->First()->dx = asteroidList->First()->dy = 0;
+        asteroidList.First()->dx = asteroidList.First()->dy = 0;
         score = 0;
         if (c.shield) Hold(keyShield);
         Frames(1);  // the ship's update raises the shield (or not)
         ASSERT_EQ(shieldOn, c.shield ? 1 : 0);
         const float charge = shieldCharge;
         ClearPlayedSounds();
-        ufoLastSpawn = Millisecs();  // no saucer of the schedule's own in this frame
+        ufoLastSpawn = ElapsedMilliseconds();  // no saucer of the schedule's own in this frame
         TUfo::Create();
-        TUfo& ufo = *ufoList->First();
+        TUfo& ufo = *ufoList.First();
         ufo.x = 410.6f;
         ufo.y = 296.2f;
         // The ship is updated first with the shield still held, then the saucer runs in.
         Frames(1);
-        EXPECT_TRUE(ufoList->IsEmpty());
+        EXPECT_TRUE(ufoList.IsEmpty());
         EXPECT_EQ(score, 0);
         EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), c.explosions);
-        ASSERT_EQ(sparkList->Count(), c.sparks);
-        EXPECT_EQ(shipList->Count(), c.shipSurvives ? 1u : 0u);
+        ASSERT_EQ(sparkList.Count(), c.sparks);
+        EXPECT_EQ(shipList.Count(), c.shipSurvives ? 1u : 0u);
         EXPECT_EQ(shipsLeft, c.shipSurvives ? 3 : 2);
         EXPECT_EQ(gameState, c.shipSurvives ? STATE_PLAYING : STATE_SHIP_LOST);
         // One burst from the saucer's truncated position; the bare ship adds its own.
         std::size_t atSaucer = 0, atShip = 0;
-        sparkList->ForEach([&](TSpark& spark) {
+        sparkList.ForEach([&](TSpark& spark) {
             atSaucer += spark.x == 410.0f && spark.y == 296.0f;
             atShip += spark.x == 400.0f && spark.y == 300.0f;
         });

@@ -100,3 +100,9 @@ int GameScenario::SoundsPlayed(const std::string& name) {
     const auto& played = PlayedSounds();
     return static_cast<int>(std::count(played.begin(), played.end(), name));
 }
+
+void GameScenario::ResetAsStartUp() {
+    ResetGameGlobals();
+    LoadOptions();
+    LoadHighScores();
+}

@@ -23,6 +23,9 @@ protected:
     static void Frames(int count);
     // Starts a game from the title as the player would (Start is highlighted).
     static void StartGame();
+    // The game as start-up leaves it: the whole-game reset, then the options and the table
+    // read from the working folder. For a test that starts over within itself.
+    static void ResetAsStartUp();
     // Removes every asteroid, saucer and missile so a test can place its own.
     static void ClearField();
     static int SoundsPlayed(const std::string& name);
