@@ -1,4 +1,4 @@
-// The window (or full screen) that shows the canvas, the paced Flip, and the system event
+// The window (or full screen) that shows the canvas, the paced present, and the system event
 // pump that feeds the key table.
 #include "platform/display.h"
 

@@ -53,7 +53,7 @@ int WindowScaleFor(float dotsPerInch, int usableWidth, int usableHeight, int can
                    int canvasHeight);
 
 // Resizes the window's drawing area (not in full screen), as the player dragging its edge
-// would; the picture follows at the next Flip.
+// would; the picture follows at the next PresentFrame.
 void SetDisplayWindowSize(int width, int height);
 
 // The size in pixels of what the window shows now; 0 × 0 without a display.

@@ -6,7 +6,7 @@ namespace {
 
 // 1000 ms over 60 frames is 16 2/3 ms: 16 whole milliseconds a frame, and the two thirds
 // gathered in a carry counted in sixtieths of a millisecond (40 a frame, 60 make 1 ms).
-constexpr int kFrameMillisecs = 16;
+constexpr int kFrameMilliseconds = 16;
 constexpr int kCarryPerFrame = 40;
 constexpr int kCarryPerMillisec = 60;
 
@@ -19,7 +19,7 @@ int TFramePacer::NextWait(int now) {
         carry_ = 0;
         return 0;
     }
-    due_ += kFrameMillisecs;
+    due_ += kFrameMilliseconds;
     carry_ += kCarryPerFrame;
     if (carry_ >= kCarryPerMillisec) {
         carry_ -= kCarryPerMillisec;

@@ -48,8 +48,13 @@ constexpr int kTitleAsteroids = 15;
 // The title menu's item that the in-game menu opens on (its Options).
 constexpr int kGameMenuFirstChoice = 2;
 
-void DestroyAllAsteroids() {
+// Asteroids, saucers and missiles all go, at a new game and back at the title; the sparks
+// of the last explosions are left to fade. Saucers and missiles left in their lists would
+// still break the title asteroids without being seen.
+void ClearAsteroidsSaucersAndMissiles() {
     asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Destroy(); });
+    TUfo::DestroyAll();
+    TMissile::DestroyAll();
 }
 
 // One asteroid of the size a draw of 1..3 picks at (x, y); returns its cost to the budget.
@@ -94,18 +99,12 @@ void LeaveGameOver() {
     if (highScores.IsHighScore(score)) SubmitHighScore();
     gameState = STATE_TITLE;
     newGamePending = 1;
-    DestroyAllAsteroids();
-    // Saucers and missiles go too: left in their lists they would still break the title
-    // asteroids without being seen.
-    TUfo::DestroyAll();
-    TMissile::DestroyAll();
+    ClearAsteroidsSaucersAndMissiles();
     SpawnTitleAsteroids();
 }
 
 void SetUpNewGame() {
-    DestroyAllAsteroids();
-    TUfo::DestroyAll();
-    TMissile::DestroyAll();
+    ClearAsteroidsSaucersAndMissiles();
     shipsLeft = kShipsAtStart;
     score = 0;
     level = 1;

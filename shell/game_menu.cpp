@@ -5,7 +5,7 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "records/options_screen.h"
-#include "shell/menu_highlight.h"
+#include "shell/menu.h"
 #include "state/game_values.h"
 
 namespace {
@@ -39,14 +39,7 @@ void DrawGameMenu() {
 
 void UpdateGameMenu() {
     if (KeyHit(VK_ESCAPE)) gameState = STATE_PLAYING;
-    if (KeyHit(VK_DOWN)) {
-        ++menuChoice;
-        if (menuChoice > kItemCancel) menuChoice = kItemOptions;
-    }
-    if (KeyHit(VK_UP)) {
-        --menuChoice;
-        if (menuChoice < kItemOptions) menuChoice = kItemCancel;
-    }
+    MoveMenuChoice(kItemOptions, kItemCancel);
     if (KeyHit(VK_RETURN)) {
         switch (menuChoice) {
             case kItemOptions:

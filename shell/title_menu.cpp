@@ -6,7 +6,7 @@
 #include "records/high_scores.h"
 #include "records/options_screen.h"
 #include "shell/flow.h"
-#include "shell/menu_highlight.h"
+#include "shell/menu.h"
 #include "state/game_values.h"
 
 namespace {
@@ -60,12 +60,5 @@ void UpdateTitleMenu() {
                 break;
         }
     }
-    if (KeyHit(VK_DOWN)) {
-        ++menuChoice;
-        if (menuChoice > kItemExit) menuChoice = kItemStart;
-    }
-    if (KeyHit(VK_UP)) {
-        --menuChoice;
-        if (menuChoice < kItemStart) menuChoice = kItemExit;
-    }
+    MoveMenuChoice(kItemStart, kItemExit);
 }

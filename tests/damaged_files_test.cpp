@@ -202,7 +202,7 @@ TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
         SCOPED_TRACE(damaged.what);
         WriteFileBytes("game.opt", damaged.options);
         WriteFileBytes("highscores.dat", damaged.scores);
-        ResetGameAsStartUpDoes();
+        ResetAsStartUp();
 
         EXPECT_EQ(GlobalSettings(), SettingsReadFrom(damaged.options));
         if (damaged.checkTable) {
@@ -254,7 +254,7 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
     const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
     WriteFileBytes("game.opt", oldOptions);
     WriteFileBytes("highscores.dat", oldScores);
-    ResetGameAsStartUpDoes();
+    ResetAsStartUp();
 
     std::string notice;
     WithFileSizeLimit(0, [&] {
@@ -303,7 +303,7 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
         WriteFileBytes(scoresPath, HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}}));
         chmod(optionsPath.c_str(), 0600);
         chmod(scoresPath.c_str(), 0600);
-        ResetGameAsStartUpDoes();
+        ResetAsStartUp();
 
         // Defaults, then Save: from row 1 up to Defaults, Enter, up to Save, Enter.
         std::string notice;
@@ -338,7 +338,7 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
 // this one is playing. This game's entry joins that table instead of wiping it, and the
 // title shows the merged table.
 TEST_F(DamagedFiles, TwoGamesSavingHighScoresInOneFolderKeepBothEntries) {
-    ResetGameAsStartUpDoes();  // no file: the built-in table
+    ResetAsStartUp();  // no file: the built-in table
     StartGame();
     ASSERT_EQ(gameState, STATE_PLAYING);
 
@@ -381,7 +381,7 @@ TEST_F(DamagedFiles, ReadOnlyFilesAndAFolderWithoutWritePermissionAsAnOrdinaryUs
             ASSERT_EQ(chmod(name, c.fileMode), 0);
         }
         ASSERT_EQ(chmod(".", c.folderMode), 0);
-        ResetGameAsStartUpDoes();
+        ResetAsStartUp();
 
         const pid_t child = fork();
         ASSERT_GE(child, 0);
@@ -439,7 +439,7 @@ TEST_P(NamesTakenByOtherThings, ReadAsMissingFilesAndTheShipAnswersTheDefaultKey
         }
     }
     alarm(60);  // a read that blocks fails the test instead of hanging it
-    ResetGameAsStartUpDoes();
+    ResetAsStartUp();
     alarm(0);
 
     EXPECT_EQ(GlobalSettings(), (TSettings{0, 162, 160, 38, 40, 37, 39}));

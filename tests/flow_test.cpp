@@ -40,7 +40,7 @@ void OverheatShipNextFrame() {
 
 TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheShip) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        ResetGameAsStartUpDoes();
+        ResetAsStartUp();
         SeedRandom(seed);
         StartLevel();
         EXPECT_EQ(shipsLeft, 3);

@@ -98,7 +98,7 @@ protected:
         LoadGameFonts();
         CreateCanvas(800, 600);
         ResetDrawState();
-        ResetGameAsStartUpDoes();  // the folder is empty: the defaults, as on a first run
+        ResetAsStartUp();  // the folder is empty: the defaults, as on a first run
     }
 
     void TearDown() override {

@@ -14,7 +14,7 @@ protected:
     void SetUp() override { UseManualClock(5000); }
     void TearDown() override { UseRealClock(); }
 
-    // One frame as Flip paces it: ask how long to wait, then sleep that long (which moves
+    // One frame as PresentFrame paces it: ask how long to wait, then sleep that long (which moves
     // the manual clock). Returns the wait.
     int PaceFrame() {
         const int wait = pacer_.NextWait(ElapsedMilliseconds());

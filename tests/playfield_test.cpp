@@ -245,7 +245,7 @@ TEST_F(PlayfieldTest, AShipOnAnEdgeFiresAndThrustsAlongIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ResetGameAsStartUpDoes();
+        ResetAsStartUp();
         StartGame();
         ClearField();
         OnlyAsteroid(700, 520, 1);  // far from the edges used: the level is not cleared

@@ -34,7 +34,7 @@ void GameScenario::SetUp() {
     }
     // Every test starts as the program does after start-up: defaults, default table,
     // a clean field.
-    ResetGameAsStartUpDoes();
+    ResetAsStartUp();
     ResetDrawState();
     ClearCanvas();
     SeedRandom(12345);

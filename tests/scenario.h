@@ -1,7 +1,8 @@
 // The scenario harness: the real game, started once in-process without a window, with a
 // hand-moved clock, silent sound that records what was played, scripted keys and the
 // canvas to look at. Every test starts from the game's start values, in a folder of its own.
-// Keys are tapped, held and released with the helpers of tests/test_support.h.
+// Keys are tapped, held and released, and a test that starts over within itself resets the
+// game as start-up leaves it, with the helpers of tests/test_support.h.
 #pragma once
 
 #include <gtest/gtest.h>

@@ -46,7 +46,7 @@ inline void Release(int code) { ReleaseKey(code); }
 // Every part of the game back where start-up leaves it: the start values, then "game.opt"
 // and "highscores.dat" read from the working folder (the defaults and the built-in table
 // when there are none).
-inline void ResetGameAsStartUpDoes() {
+inline void ResetAsStartUp() {
     ResetGameGlobals();
     LoadOptions();
     LoadHighScores();

@@ -1,0 +1,24 @@
+// The menus' highlight box and their arrows.
+#include "shell/menu.h"
+
+#include "platform/canvas.h"
+#include "platform/keyboard.h"
+#include "state/game_values.h"
+
+void DrawMenuHighlight(int itemY) {
+    SetBlend(TBlend::Alpha);
+    SetAlpha(0.3f);
+    SetColor(0, 0, 255);
+    if (itemY >= 0) DrawRect(325, static_cast<float>(itemY), 160, 45);
+}
+
+void MoveMenuChoice(int first, int last) {
+    if (KeyHit(VK_DOWN)) {
+        ++menuChoice;
+        if (menuChoice > last) menuChoice = first;
+    }
+    if (KeyHit(VK_UP)) {
+        --menuChoice;
+        if (menuChoice < first) menuChoice = last;
+    }
+}

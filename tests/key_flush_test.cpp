@@ -1,0 +1,215 @@
+// Presses that must not act later: those pending when the options screen opens from the
+// title, those made as it is left (toward the title or back into play), and those pending
+// or held when the window loses or gains the focus.
+#include <SDL.h>
+
+#include <functional>
+#include <map>
+#include <ostream>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "playfield/asteroid.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "records/options_screen.h"
+#include "shell/frame.h"
+#include "records/high_scores.h"
+#include "records/options.h"
+#include "shell/reset.h"
+#include "state/game_values.h"
+#include "shell/hud.h"
+#include "shell/ship_lost_screen.h"
+#include "tests/scenario.h"
+
+namespace {
+
+// What the options screen did during one frame of the main loop that opened it.
+struct TOptionsVisit {
+    int framesShown = 0;   // frames of the options screen itself
+    int rowAtLeaving = 0;  // the highlighted row in its last frame
+};
+
+class KeyFlush : public GameScenario {
+protected:
+    // Runs one main-loop frame; `script` acts at the end of the given options frame (0 first),
+    // after that frame's keys were read. A screen still open long after the script is told to
+    // leave, so a fault cannot hang the run.
+    static TOptionsVisit RunFrameThroughOptions(const std::map<int, std::function<void()>>& script) {
+        int presents = 0;
+        TOptionsVisit visit;
+        SetPresentHook([&] {
+            const int frame = presents++;
+            visit.rowAtLeaving = optionsRow;
+            if (const auto action = script.find(frame); action != script.end()) action->second();
+            if (frame > 30) {
+                Tap(VK_ESCAPE);
+            }
+        });
+        Frames(1);
+        SetPresentHook(nullptr);
+        visit.framesShown = presents - 1;  // the last present is the main loop's own
+        return visit;
+    }
+
+    // Presents in the next `count` main-loop frames: more than `count` means a screen of its
+    // own (the options screen) ran inside them.
+    static int PresentsIn(int count) {
+        int presents = 0;
+        SetPresentHook([&] {
+            if (++presents > 3 * count + 30) {
+                Tap(VK_ESCAPE);
+            }
+        });
+        Frames(count);
+        SetPresentHook(nullptr);
+        return presents;
+    }
+
+    // In play with a still asteroid far off, so the level neither ends nor costs the ship.
+    static void QuietGame() {
+        StartGame();
+        ClearField();
+        TAsteroid::Create(60, 60, 3);
+        asteroidList.First()->dx = asteroidList.First()->dy = 0;
+    }
+    static std::size_t Missiles() { return missileList.Count(); }
+};
+
+// The title forgets every pending press before it opens the options screen: an Escape
+// would close it at once, a Down would move its highlight. The screen forgets the presses of
+// its last frame as it closes: an Enter would open it again from the title, a Down would
+// move the title's highlight to Exit, and the two together would quit the game.
+TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheTitleNeitherTakesNorLeavesPresses) {
+    for (const int pending : {VK_ESCAPE, VK_DOWN, VK_UP}) {
+        SCOPED_TRACE("pending key " + std::to_string(pending));
+        ResetAsStartUp();
+        menuChoice = 2;  // Options
+        Tap(pending);
+        Tap(VK_RETURN);
+        const TOptionsVisit visit = RunFrameThroughOptions({
+            {2, [] { Tap(VK_ESCAPE); }},  // read in frame 3, which is the last
+            {3,
+             [] {
+                 Tap(VK_RETURN);
+                 Tap(VK_DOWN);
+                 Tap(keyFire);
+             }},
+        });
+        EXPECT_EQ(visit.framesShown, 4) << "the screen did not stay until its own Escape";
+        EXPECT_EQ(visit.rowAtLeaving, 1) << "a press from the title moved the highlight";
+        EXPECT_EQ(gameState, STATE_TITLE);
+        EXPECT_EQ(menuChoice, 2);
+        EXPECT_EQ(PresentsIn(3), 3) << "the options screen opened again";
+        EXPECT_EQ(menuChoice, 2);
+        EXPECT_EQ(quitGame, 0);
+    }
+    quitGame = 0;
+}
+
+// From the in-game menu, Escape and Enter on Options in one frame: the menu takes the
+// Escape (play will resume) and the options screen still runs until it is left; the
+// presses of its last frame, and a fire press made in the menu, do not act in play.
+TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheGameMenuHandsNoPressesBackToPlay) {
+    QuietGame();
+    Tap(VK_ESCAPE);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    ASSERT_EQ(menuChoice, 2);
+    Tap(keyFire);  // not read by the menu: pending into the options screen
+    Tap(VK_ESCAPE);
+    Tap(VK_RETURN);
+    const TOptionsVisit visit = RunFrameThroughOptions({
+        {2, [] { Tap(VK_ESCAPE); }},
+        {3,
+         [] {
+             Tap(VK_ESCAPE);
+             Tap(VK_PAUSE);
+             Tap(keyFire);
+         }},
+    });
+    EXPECT_EQ(visit.framesShown, 4);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(PresentsIn(20), 20);
+    EXPECT_EQ(gameState, STATE_PLAYING) << "an Escape or Pause from the options screen acted in play";
+    EXPECT_EQ(Missiles(), 0u) << "a fire press from before acted in play";
+    EXPECT_EQ(SoundsPlayed("res/shot.wav"), 0);
+}
+
+void PushWindowEvent(SDL_WindowEventID id) {
+    SDL_Event event{};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = static_cast<Uint8>(id);
+    SDL_PushEvent(&event);
+}
+
+struct FocusCase {
+    const char* label;
+    int event;  // 0: none, for contrast; else the window event
+};
+
+void PrintTo(const FocusCase& c, std::ostream* out) { *out << c.label; }
+
+class FocusFlush : public KeyFlush, public ::testing::WithParamInterface<FocusCase> {
+protected:
+    // The frame in which the window event arrives (it is read at the frame's end).
+    void FrameWithTheEvent() {
+        if (GetParam().event != 0) PushWindowEvent(static_cast<SDL_WindowEventID>(GetParam().event));
+        Frames(1);
+    }
+    bool Flushed() const { return GetParam().event != 0; }
+};
+
+// An Escape left pending on the title opens the in-game menu in the first frame of play,
+// unless the focus changed in between.
+TEST_P(FocusFlush, AnEscapePendingOnTheTitle) {
+    Tap(VK_ESCAPE);
+    FrameWithTheEvent();
+    ASSERT_EQ(gameState, STATE_TITLE);
+    StartGame();
+    Frames(1);
+    EXPECT_EQ(gameState, Flushed() ? STATE_PLAYING : STATE_GAME_MENU);
+}
+
+// A fire press made in the in-game menu fires on the way back into play, unless the focus
+// changed in between.
+TEST_P(FocusFlush, AFirePressPendingInTheGameMenu) {
+    QuietGame();
+    Tap(VK_ESCAPE);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    Tap(keyFire);
+    FrameWithTheEvent();
+    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    Tap(VK_ESCAPE);
+    Frames(2);
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(Missiles(), Flushed() ? 0u : 1u);
+}
+
+// A turn key held when the focus changes is let go: whatever happens to the key while
+// another program has the keyboard, the ship must not go on turning by itself.
+TEST_P(FocusFlush, ATurnKeyHeldInPlay) {
+    QuietGame();
+    Hold(keyRotateRight);
+    Frames(5);
+    FrameWithTheEvent();
+    if (gameState == STATE_PAUSED) {  // losing the focus pauses
+        Tap(VK_PAUSE);
+        Frames(1);
+    }
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    Frames(30);  // long enough for a released turn to die down
+    const float rotation = shipList.First()->rotation;
+    Frames(1);
+    EXPECT_EQ(shipList.First()->rotation != rotation, !Flushed());
+    Release(keyRotateRight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, FocusFlush,
+                         ::testing::Values(FocusCase{"NoFocusChange", 0},
+                                           FocusCase{"FocusGained", SDL_WINDOWEVENT_FOCUS_GAINED},
+                                           FocusCase{"FocusLost", SDL_WINDOWEVENT_FOCUS_LOST}),
+                         [](const ::testing::TestParamInfo<FocusCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
