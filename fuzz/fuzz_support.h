@@ -28,9 +28,11 @@
         }                                                                              \
     } while (false)
 
-// The game's 800 × 600 canvas, its drawing state as the display leaves it, its embedded
-// resources and its two fonts, made once per process.
+// The game's start values as start-up sets them (the options screen's row among them), the
+// 800 × 600 canvas, its drawing state as the display leaves it, its embedded resources and
+// its two fonts, made once per process.
 inline void SetUpGameCanvas() {
+    ResetGameGlobals();
     RegisterEmbeddedResources();
     CreateCanvas(screenWidth, screenHeight);
     ResetDrawState();
