@@ -9,6 +9,7 @@
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
 #include "state/game_values.h"
+#include "state/start_values.h"
 
 TList<TAsteroid> asteroidList;
 TImage largeImage, mediumImage, smallImage;
@@ -151,3 +152,5 @@ void ResetAsteroids() {
     asteroidList.Clear();
     speedBonus = 0;
 }
+
+const TStartValues asteroidsAtStart(ResetAsteroids);

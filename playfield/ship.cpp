@@ -9,11 +9,12 @@
 #include "playfield/missile.h"
 #include "playfield/spark.h"
 #include "state/game_values.h"
+#include "state/start_values.h"
 
 TList<TShip> shipList;
 TImage shipImage, shieldImage;
 TSound shotSound, explodeSound, thrustSound, shieldSound;
-int shieldOn;         // start values in ResetShip
+int shieldOn;  // start values in ResetShip
 float shieldCharge;
 float shieldAngle;
 
@@ -200,3 +201,5 @@ void ResetShip() {
     shieldCharge = 100;
     shieldAngle = 0;
 }
+
+const TStartValues shipAtStart(ResetShip);

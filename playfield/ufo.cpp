@@ -9,6 +9,7 @@
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "state/game_values.h"
+#include "state/start_values.h"
 
 TList<TUfo> ufoList;
 TImage ufoImage;
@@ -188,3 +189,5 @@ void ResetUfos() {
     ufoList.Clear();
     fireInterval = 1000;
 }
+
+const TStartValues saucersAtStart(ResetUfos);

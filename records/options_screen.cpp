@@ -11,6 +11,7 @@
 #include "platform/display.h"
 #include "records/options.h"
 #include "state/game_values.h"
+#include "state/start_values.h"
 
 int optionsRow;  // start values in ResetOptionsScreen
 int optionsCapturing;
@@ -19,7 +20,7 @@ int optionsSaveFailed;
 
 namespace {
 
-bool optionsScreenOpen = false;  // set by RunOptionsScreen for as long as its loop runs
+bool optionsScreenOpen;  // set by RunOptionsScreen for as long as its loop runs
 
 constexpr int kRowScreen = 1;
 constexpr int kRowSave = 8;
@@ -212,3 +213,5 @@ void ResetOptionsScreen() {
 bool OptionsScreenIsOpen() { return optionsScreenOpen; }
 
 bool OptionsScreenWaitsForArrow() { return optionsCapturing == 1 && optionsRow == kRowScreen; }
+
+const TStartValues optionsScreenAtStart(ResetOptionsScreen);

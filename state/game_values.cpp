@@ -1,6 +1,7 @@
-// The game-wide values. They are defined without start values of their own: those are
-// written once, in ResetGameValues, which start-up and every test run first.
+// The game-wide values. Their start values are written once, in ResetGameValues, which also
+// runs before main.
 #include "state/game_values.h"
+#include "state/start_values.h"
 
 int gameState;
 int quitGame;
@@ -51,3 +52,5 @@ void ResetGameValues() {
     screenMode = 0;
     keyFire = keyShield = keyThrust = keyReverseThrust = keyRotateLeft = keyRotateRight = 0;
 }
+
+const TStartValues gameValuesAtStart(ResetGameValues);
