@@ -85,8 +85,8 @@ struct TSdlDeleter {
 };
 
 SDL_Texture* MakeTexture(SDL_Renderer* renderer, const TImage& image, SDL_BlendMode mode) {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                             image.Width(), image.Height());
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.Width(), image.Height());
     if (texture == nullptr) return nullptr;
     SDL_UpdateTexture(texture, nullptr, image.FramePixels(0).data(), image.Width() * 4);
     SDL_SetTextureBlendMode(texture, mode);
@@ -97,8 +97,7 @@ void BM_SdlSoftwareRendererSprites(benchmark::State& state) {
     BuildWorld({.asteroids = 3});
     std::unique_ptr<SDL_Surface, TSdlDeleter> surface(
         SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888));
-    std::unique_ptr<SDL_Renderer, TSdlDeleter> renderer(
-        surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
+    std::unique_ptr<SDL_Renderer, TSdlDeleter> renderer(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr);
     if (!renderer) {
         state.SkipWithError("SDL's software renderer is not available");
         return;

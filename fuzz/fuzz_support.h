@@ -20,12 +20,12 @@
 #include "state/game_values.h"
 
 // Reports and aborts; libFuzzer then saves the input that broke the rule.
-#define FUZZ_CHECK(condition)                                                          \
-    do {                                                                               \
-        if (!(condition)) {                                                            \
+#define FUZZ_CHECK(condition)                                                                 \
+    do {                                                                                      \
+        if (!(condition)) {                                                                   \
             std::fprintf(stderr, "%s:%d: rule broken: %s\n", __FILE__, __LINE__, #condition); \
-            std::abort();                                                              \
-        }                                                                              \
+            std::abort();                                                                     \
+        }                                                                                     \
     } while (false)
 
 // The game's start values as start-up sets them (the options screen's row among them), the
@@ -44,8 +44,8 @@ inline void SetUpGameCanvas() {
 // readers open; every input is written there and read back the way the game reads it.
 inline const std::string& ScratchFolder() {
     static const std::string folder = [] {
-        const std::filesystem::path base =
-            std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+        const std::filesystem::path base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                                               : std::filesystem::temp_directory_path();
         std::string pattern = (base / "vorrakai-fuzz-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         // Removed again when the fuzzer ends normally; a crash leaves it for a look.

@@ -41,10 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The end of a game with a score taken from the input: it qualifies by beating any
     // entry, and then it is in the table.
-    const std::int32_t score = size >= 4 ? static_cast<std::int32_t>(std::uint32_t(data[size - 1]) << 24 |
-                                                                     std::uint32_t(data[size - 2]) << 16 |
-                                                                     std::uint32_t(data[size - 3]) << 8 | data[size - 4])
-                                         : 0;
+    const std::int32_t score =
+        size >= 4
+            ? static_cast<std::int32_t>(std::uint32_t(data[size - 1]) << 24 | std::uint32_t(data[size - 2]) << 16 |
+                                        std::uint32_t(data[size - 3]) << 8 | data[size - 4])
+            : 0;
     if (table.IsHighScore(score) == 1) {
         table.Insert(score, "FUZZ");
         bool found = false;

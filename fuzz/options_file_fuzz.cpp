@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::array<std::uint8_t, kFileBytes> expected{};
     std::copy_n(data, std::min(size, kFileBytes), expected.begin());
-    const std::int32_t read[7] = {options.screen, options.fire, options.shield, options.thrust,
+    const std::int32_t read[7] = {options.screen,        options.fire,       options.shield,     options.thrust,
                                   options.reverseThrust, options.rotateLeft, options.rotateRight};
     for (int i = 0; i < 7; ++i) {
         const std::uint8_t* bytes = expected.data() + 4 * i;

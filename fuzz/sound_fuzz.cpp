@@ -11,9 +11,7 @@
 // touched and the sound loads, cut short; under it the reservation alone takes seconds.
 // Refusing such requests, as a machine without that much memory would, keeps the run on
 // what the game's own code does with the bytes.
-extern "C" const char* __asan_default_options() {
-    return "allocator_may_return_null=1:max_allocation_size_mb=512";
-}
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:max_allocation_size_mb=512"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     RegisterResource("fuzz/sound.wav", std::span<const std::uint8_t>(data, size));

@@ -126,10 +126,8 @@ template <TBlend Mode, bool Tinted>
         if constexpr (Mode == TBlend::Alpha) {
             // Red and blue share one multiply, green another; the lanes cannot overflow
             // since the two weights add up to 256.
-            const std::uint32_t redBlue =
-                (((colour & 0xFF00FF) * weight + (old & 0xFF00FF) * keep) >> 8) & 0xFF00FF;
-            const std::uint32_t green =
-                (((colour & 0xFF00) * weight + (old & 0xFF00) * keep) >> 8) & 0xFF00;
+            const std::uint32_t redBlue = (((colour & 0xFF00FF) * weight + (old & 0xFF00FF) * keep) >> 8) & 0xFF00FF;
+            const std::uint32_t green = (((colour & 0xFF00) * weight + (old & 0xFF00) * keep) >> 8) & 0xFF00;
             target = kOpaque | redBlue | green;
         } else {  // Shade: darken by the picture, mixed in by the weight
             auto channel = [&](int shift) {
@@ -159,8 +157,7 @@ struct TSmoothSampler {
     std::int64_t stride;  // width + 2
     [[gnu::always_inline]] static std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t fraction) {
         const std::uint32_t rest = 256 - fraction;
-        const std::uint32_t redBlue =
-            (((a & 0xFF00FF) * rest + (b & 0xFF00FF) * fraction) >> 8) & 0xFF00FF;
+        const std::uint32_t redBlue = (((a & 0xFF00FF) * rest + (b & 0xFF00FF) * fraction) >> 8) & 0xFF00FF;
         const std::uint32_t alphaGreen =
             ((((a >> 8) & 0xFF00FF) * rest + ((b >> 8) & 0xFF00FF) * fraction) >> 8) & 0xFF00FF;
         return redBlue | (alphaGreen << 8);
@@ -170,8 +167,7 @@ struct TSmoothSampler {
         const std::int64_t sampleU = u - kFixedHalf, sampleV = v - kFixedHalf;
         const std::uint32_t fractionU = static_cast<std::uint32_t>(sampleU >> 8) & 0xFF;
         const std::uint32_t fractionV = static_cast<std::uint32_t>(sampleV >> 8) & 0xFF;
-        const std::uint32_t* corner =
-            bordered + ((sampleV >> kFixedShift) + 1) * stride + (sampleU >> kFixedShift) + 1;
+        const std::uint32_t* corner = bordered + ((sampleV >> kFixedShift) + 1) * stride + (sampleU >> kFixedShift) + 1;
 #if defined(__SSE2__)
         // The same sums as Mix, all four channels of a pair of pixels at once.
         const __m128i zero = _mm_setzero_si128();
@@ -187,8 +183,8 @@ struct TSmoothSampler {
             return _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
         };
         const __m128i across = weights(fractionU);
-        const __m128i upper = mixHalves(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)), zero), across);
+        const __m128i upper =
+            mixHalves(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)), zero), across);
         const __m128i lower = mixHalves(
             _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner + stride)), zero), across);
         const __m128i mixed = mixHalves(_mm_unpacklo_epi64(upper, lower), weights(fractionV));
@@ -228,12 +224,10 @@ template <class Sampler, TBlend Mode, bool Tinted>
         // Thousands of sparks are added each frame in a big explosion: four pixels at a time,
         // with the same integer steps as the one-pixel rule (so the tail matches the body).
         const __m128i zero = _mm_setzero_si128();
-        const __m128i factors = _mm_set_epi16(0, static_cast<short>(shading.lightRed),
-                                              static_cast<short>(shading.lightGreen),
-                                              static_cast<short>(shading.lightBlue), 0,
-                                              static_cast<short>(shading.lightRed),
-                                              static_cast<short>(shading.lightGreen),
-                                              static_cast<short>(shading.lightBlue));
+        const __m128i factors =
+            _mm_set_epi16(0, static_cast<short>(shading.lightRed), static_cast<short>(shading.lightGreen),
+                          static_cast<short>(shading.lightBlue), 0, static_cast<short>(shading.lightRed),
+                          static_cast<short>(shading.lightGreen), static_cast<short>(shading.lightBlue));
         const __m128i rounding = _mm_set1_epi16(129);
         auto amounts = [&](__m128i lanes) {
             const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
@@ -279,18 +273,17 @@ void Raster(const TPlacement& placement, const Sampler& givenSampler, const TSha
         // source row is fixed along a row, so the spans are worked out once.
         const std::int64_t uLeft = placement.U(box.left, box.top);
         std::int64_t columnFirst = 0, columnEnd = columns;
-        NarrowSpan(uLeft, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh,
-                   columnFirst, columnEnd);
+        NarrowSpan(uLeft, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh, columnFirst,
+                   columnEnd);
         const std::int64_t vTop = placement.V(box.left, box.top);
         std::int64_t rowFirst = 0, rowEnd = box.bottom - box.top;
-        NarrowSpan(vTop, placement.vStepY, placement.vStepYInverse, placement.vLow, placement.vHigh,
-                   rowFirst, rowEnd);
+        NarrowSpan(vTop, placement.vStepY, placement.vStepYInverse, placement.vLow, placement.vHigh, rowFirst, rowEnd);
         if (columnFirst >= columnEnd) return;
         const std::int64_t uStep = placement.uStepX, vStep = placement.vStepY;
         for (std::int64_t row = rowFirst; row < rowEnd; ++row) {
             BlendRow<Sampler, Mode, Tinted>(pixels + (box.top + row) * width + box.left + columnFirst,
-                                            columnEnd - columnFirst, uLeft + columnFirst * uStep,
-                                            vTop + row * vStep, uStep, 0, sampler, shading);
+                                            columnEnd - columnFirst, uLeft + columnFirst * uStep, vTop + row * vStep,
+                                            uStep, 0, sampler, shading);
         }
         return;
     }
@@ -298,10 +291,8 @@ void Raster(const TPlacement& placement, const Sampler& givenSampler, const TSha
     for (std::int64_t y = box.top; y < box.bottom; ++y) {
         const std::int64_t uRow = placement.U(box.left, y), vRow = placement.V(box.left, y);
         std::int64_t first = 0, end = columns;
-        NarrowSpan(uRow, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh,
-                   first, end);
-        NarrowSpan(vRow, placement.vStepX, placement.vStepXInverse, placement.vLow, placement.vHigh,
-                   first, end);
+        NarrowSpan(uRow, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh, first, end);
+        NarrowSpan(vRow, placement.vStepX, placement.vStepXInverse, placement.vLow, placement.vHigh, first, end);
         const std::int64_t uStep = placement.uStepX, vStep = placement.vStepX;
         BlendRow<Sampler, Mode, Tinted>(pixels + y * width + box.left + first, end - first, uRow + first * uStep,
                                         vRow + first * vStep, uStep, vStep, sampler, shading);
@@ -338,8 +329,7 @@ int ClampColour(int value) { return std::clamp(value, 0, 255); }
 
 std::uint32_t PackColour(int red, int green, int blue) {
     return (static_cast<std::uint32_t>(ClampColour(red)) << 16) |
-           (static_cast<std::uint32_t>(ClampColour(green)) << 8) |
-           static_cast<std::uint32_t>(ClampColour(blue));
+           (static_cast<std::uint32_t>(ClampColour(green)) << 8) | static_cast<std::uint32_t>(ClampColour(blue));
 }
 
 }  // namespace
@@ -413,15 +403,14 @@ void DrawImage(const TImage& image, float x, float y, int frame) {
     const bool smooth = (image.Flags() & IMAGE_FILTERED) != 0;
     const double width = image.Width(), height = image.Height();
     TPlacement placement;
-    if (!PlacePicture(x, y, image.HandleX(), image.HandleY(), 0, 0, width, height, smooth ? 0.5 : 0.0,
-                      transform, CanvasBox(), placement)) {
+    if (!PlacePicture(x, y, image.HandleX(), image.HandleY(), 0, 0, width, height, smooth ? 0.5 : 0.0, transform,
+                      CanvasBox(), placement)) {
         return;
     }
     if (smooth && !placement.PixelExact()) {
         // Smoothing reaches half a pixel past the picture's edge, into its clear border.
         placement.SetRegion(-0.5, -0.5, width + 0.5, height + 0.5);
-        RasterPlaced(placement, TSmoothSampler{image.BorderedFramePixels(frame).data(), image.Width() + 2},
-                     shading);
+        RasterPlaced(placement, TSmoothSampler{image.BorderedFramePixels(frame).data(), image.Width() + 2}, shading);
     } else {
         RasterPlaced(placement, TNearestSampler{image.FramePixels(frame).data(), image.Width()}, shading);
     }
@@ -448,8 +437,8 @@ void DrawText(std::string_view text, float x, float y) {
         const TGlyph& glyph = font->Glyph(static_cast<unsigned char>(character));
         TPlacement placement;
         if (glyph.width > 0 && glyph.height > 0 &&
-            PlacePicture(x, y, -(pen + glyph.left), -glyph.top, 0, 0, glyph.width, glyph.height, 0.0,
-                         transform, CanvasBox(), placement)) {
+            PlacePicture(x, y, -(pen + glyph.left), -glyph.top, 0, 0, glyph.width, glyph.height, 0.0, transform,
+                         CanvasBox(), placement)) {
             RasterPlaced(placement, TCoverageSampler{glyph.coverage.data(), glyph.width}, shading);
         }
         pen += glyph.advance;
@@ -489,8 +478,8 @@ void Plot(float x, float y) {
     TShading shading;
     if (!PrepareShading(shading)) return;
     if (!(x >= 0 && y >= 0 && x < canvas.width && y < canvas.height)) return;  // also NaN
-    std::uint32_t& target = canvas.pixels[static_cast<std::size_t>(std::floor(y)) * canvas.width +
-                                          static_cast<std::size_t>(std::floor(x))];
+    std::uint32_t& target =
+        canvas.pixels[static_cast<std::size_t>(std::floor(y)) * canvas.width + static_cast<std::size_t>(std::floor(x))];
     switch (drawState.blend) {
         case TBlend::Masked: BlendOne<TBlend::Masked>(target, 0xFFFFFFFFu, shading); break;
         case TBlend::Solid: BlendOne<TBlend::Solid>(target, 0xFFFFFFFFu, shading); break;

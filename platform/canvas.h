@@ -18,12 +18,12 @@ struct TDrawState {
     int red = 255, green = 255, blue = 255;
     float alpha = 1.0f;
     TBlend blend = TBlend::Masked;
-    float rotation = 0.0f;          // degrees, clockwise on screen
+    float rotation = 0.0f;  // degrees, clockwise on screen
     float scaleX = 1.0f, scaleY = 1.0f;
-    const TFont* font = nullptr;    // nullptr: the built-in font (draws nothing in this game)
-    std::uint32_t clearColor = 0;   // 0xRRGGBB
-    std::uint32_t maskColor = 0;    // 0xRRGGBB
-    int defaultImageFlags = 0;      // flags for images loaded from now on
+    const TFont* font = nullptr;   // nullptr: the built-in font (draws nothing in this game)
+    std::uint32_t clearColor = 0;  // 0xRRGGBB
+    std::uint32_t maskColor = 0;   // 0xRRGGBB
+    int defaultImageFlags = 0;     // flags for images loaded from now on
 };
 
 // A rectangle of pixels grabbed from the canvas (0xAARRGGBB, alpha 255).
@@ -38,7 +38,7 @@ int CanvasWidth();
 int CanvasHeight();
 // The back buffer, rows top to bottom, 0xAARRGGBB with alpha 255.
 std::span<const std::uint32_t> CanvasPixels();
-std::uint32_t CanvasPixel(int x, int y);   // 0 outside the canvas
+std::uint32_t CanvasPixel(int x, int y);  // 0 outside the canvas
 
 // The state, for the few places that must read it (the overlap test, tests).
 const TDrawState& DrawState();

@@ -86,15 +86,15 @@ std::unique_ptr<SDL_Window, TWindowDeleter> CreateFullScreenWindow(int width, in
     SDL_GetDisplayBounds(0, &bounds);
     SDL_DisplayMode mode{};
     if (FindExactMode(width, height, mode)) {
-        std::unique_ptr<SDL_Window, TWindowDeleter> window(SDL_CreateWindow(
-            windowTitle.c_str(), bounds.x, bounds.y, width, height,
-            SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS));
+        std::unique_ptr<SDL_Window, TWindowDeleter> window(
+            SDL_CreateWindow(windowTitle.c_str(), bounds.x, bounds.y, width, height,
+                             SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_BORDERLESS));
         if (window && SDL_SetWindowDisplayMode(window.get(), &mode) == 0) return window;
     }
     // No usable mode: cover the desktop; the picture is scaled and letterboxed.
-    return std::unique_ptr<SDL_Window, TWindowDeleter>(SDL_CreateWindow(
-        windowTitle.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
-        SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS));
+    return std::unique_ptr<SDL_Window, TWindowDeleter>(
+        SDL_CreateWindow(windowTitle.c_str(), bounds.x, bounds.y, bounds.w, bounds.h,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS));
 }
 
 // The window, at the canvas's size times the screen's density multiple, resizable but
@@ -105,9 +105,9 @@ std::unique_ptr<SDL_Window, TWindowDeleter> CreateResizableWindow(int width, int
     SDL_Rect usable{0, 0, width, height};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = WindowScaleFor(std::max(horizontal, vertical), usable.w, usable.h, width, height);
-    std::unique_ptr<SDL_Window, TWindowDeleter> window(SDL_CreateWindow(
-        windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-        height * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+    std::unique_ptr<SDL_Window, TWindowDeleter> window(
+        SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
+                         height * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
     if (window) SDL_SetWindowMinimumSize(window.get(), width, height);
     return window;
 }
@@ -130,8 +130,7 @@ std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) 
     int windowWidth = 0, windowHeight = 0;
     SDL_GetWindowSize(created->window.get(), &windowWidth, &windowHeight);
     const bool scaled = windowWidth != width || windowHeight != height;
-    if (scaled)
-        created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (scaled) created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!created->renderer)
         created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!created->renderer) return nullptr;
@@ -150,8 +149,8 @@ std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) 
 // Whole multiples keep every pixel square and sharp, and cost least; any other factor is
 // smoothed, which hides the uneven pixel widths.
 SDL_ScaleMode ScaleModeFor(const TPictureRect& picture, int width, int height) {
-    const bool wholeMultiple = picture.width % width == 0 && picture.height % height == 0 &&
-                               picture.width / width == picture.height / height;
+    const bool wholeMultiple =
+        picture.width % width == 0 && picture.height % height == 0 && picture.width / width == picture.height / height;
     return wholeMultiple ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
 }
 
@@ -204,8 +203,7 @@ TPictureRect FitPicture(int outputWidth, int outputHeight, int canvasWidth, int 
     return picture;
 }
 
-int WindowScaleFor(float dotsPerInch, int usableWidth, int usableHeight, int canvasWidth,
-                   int canvasHeight) {
+int WindowScaleFor(float dotsPerInch, int usableWidth, int usableHeight, int canvasWidth, int canvasHeight) {
     if (!(dotsPerInch >= kHighDensityDotsPerInch) || canvasWidth <= 0 || canvasHeight <= 0) return 1;
     const int scale = std::min(usableWidth / canvasWidth, usableHeight / canvasHeight);
     return std::max(scale, 1);
@@ -218,8 +216,7 @@ void SetDisplayWindowSize(int width, int height) {
 
 void DisplayOutputSize(int& width, int& height) {
     width = height = 0;
-    if (display && SDL_GetRendererOutputSize(display->renderer.get(), &width, &height) != 0)
-        width = height = 0;
+    if (display && SDL_GetRendererOutputSize(display->renderer.get(), &width, &height) != 0) width = height = 0;
 }
 
 bool ReadDisplayPixels(std::vector<std::uint32_t>& pixels, int& width, int& height) {
@@ -303,35 +300,33 @@ void PollSystem() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
-        case SDL_KEYDOWN: {
-            const int code = KeyCodeFromScancode(event.key.keysym.scancode);
-            // A key without a code must not show up as code 0, which the options screen
-            // would take as a key to bind.
-            if (code != 0 && !event.key.repeat) PressKey(code);
-            break;
-        }
-        case SDL_KEYUP: {
-            const int code = KeyCodeFromScancode(event.key.keysym.scancode);
-            if (code != 0) ReleaseKey(code);
-            break;
-        }
-        case SDL_WINDOWEVENT:
-            // Keys pressed or released while another program had the keyboard never reach
-            // us; forgetting them all avoids a ship that keeps turning on its own.
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
-                event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
-                FlushKeys();
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost = true;
-            break;
-        case SDL_CONTROLLERDEVICEADDED:
-        case SDL_CONTROLLERDEVICEREMOVED:
-        case SDL_CONTROLLERBUTTONDOWN:
-            HandleGamepadEvent(event);
-            break;
-        default:
-            // SDL_QUIT and the close button are deliberately ignored: the game ends only
-            // from its own menus.
-            break;
+            case SDL_KEYDOWN: {
+                const int code = KeyCodeFromScancode(event.key.keysym.scancode);
+                // A key without a code must not show up as code 0, which the options screen
+                // would take as a key to bind.
+                if (code != 0 && !event.key.repeat) PressKey(code);
+                break;
+            }
+            case SDL_KEYUP: {
+                const int code = KeyCodeFromScancode(event.key.keysym.scancode);
+                if (code != 0) ReleaseKey(code);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                // Keys pressed or released while another program had the keyboard never reach
+                // us; forgetting them all avoids a ship that keeps turning on its own.
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED ||
+                    event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                    FlushKeys();
+                if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost = true;
+                break;
+            case SDL_CONTROLLERDEVICEADDED:
+            case SDL_CONTROLLERDEVICEREMOVED:
+            case SDL_CONTROLLERBUTTONDOWN: HandleGamepadEvent(event); break;
+            default:
+                // SDL_QUIT and the close button are deliberately ignored: the game ends only
+                // from its own menus.
+                break;
         }
     }
 }

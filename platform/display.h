@@ -15,7 +15,10 @@ class TFramePacer {
 public:
     // How long to wait, given the clock now, before showing the frame; moves the schedule.
     int NextWait(int now);
-    void Reset() { started_ = false; carry_ = 0; }
+    void Reset() {
+        started_ = false;
+        carry_ = 0;
+    }
 
 private:
     bool started_ = false;
@@ -49,8 +52,7 @@ TPictureRect FitPicture(int outputWidth, int outputHeight, int canvasWidth, int 
 // The whole multiple of the canvas the window opens at: 1 on an ordinary screen; on one of
 // high density (dots per inch well above the usual 96) the largest that fits the desktop
 // area left free by panels, so that the game is not postage-stamp sized.
-int WindowScaleFor(float dotsPerInch, int usableWidth, int usableHeight, int canvasWidth,
-                   int canvasHeight);
+int WindowScaleFor(float dotsPerInch, int usableWidth, int usableHeight, int canvasWidth, int canvasHeight);
 
 // Resizes the window's drawing area (not in full screen), as the player dragging its edge
 // would; the picture follows at the next PresentFrame.

@@ -57,8 +57,8 @@ std::int32_t TFileReader::ReadInt() {
     // A short read leaves the missing high-order bytes at zero, which is exactly the rule
     // for a value the end of the file cuts short.
     std::fread(bytes, 1, sizeof bytes, file_);
-    const std::uint32_t value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
-                                std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
+    const std::uint32_t value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 | std::uint32_t(bytes[2]) << 16 |
+                                std::uint32_t(bytes[3]) << 24;
     return static_cast<std::int32_t>(value);
 }
 
@@ -167,7 +167,7 @@ constexpr int kTemporaryLetters = 6;
 
 std::string TemporaryName(const std::string& name) {
     static std::uint64_t counter = 0;
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     // splitmix64 over the process, the time and a counter: different in every process and
     // every attempt, without anything that could throw.
@@ -208,7 +208,8 @@ void RemoveLeftovers(const std::string& folder, const std::string& name) {
         int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) descriptor = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) continue;
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
             lstat(path.c_str(), &named) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev &&
             opened.st_ino == named.st_ino) {
@@ -367,9 +368,8 @@ void TFileWriter::WriteBytes(const void* data, std::size_t size) {
 
 void TFileWriter::WriteInt(std::int32_t value) {
     const std::uint32_t bits = static_cast<std::uint32_t>(value);
-    const unsigned char bytes[4] = {
-        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    const unsigned char bytes[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                                    static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
     WriteBytes(bytes, sizeof bytes);
 }
 
@@ -434,7 +434,8 @@ bool TFileLock::Lock(const std::string& path) {
         }
         // The holder before us may have replaced the file by rename while we waited; then
         // our lock is on the old file, and the new one is the one to lock.
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (fstat(descriptor, &opened) == 0 && stat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
             opened.st_ino == named.st_ino) {
             descriptor_ = descriptor;

@@ -8,9 +8,9 @@
 #include <vector>
 
 struct TGlyph {
-    int width = 0, height = 0;     // coverage bitmap size
-    int left = 0, top = 0;         // offset of the bitmap from the pen: x right, y down from the line top
-    int advance = 0;               // pen advance in whole pixels
+    int width = 0, height = 0;           // coverage bitmap size
+    int left = 0, top = 0;               // offset of the bitmap from the pen: x right, y down from the line top
+    int advance = 0;                     // pen advance in whole pixels
     std::vector<std::uint8_t> coverage;  // width × height, 0..255
 };
 
@@ -22,8 +22,8 @@ public:
     TFont& operator=(TFont&&) noexcept;
 
     bool IsEmpty() const;
-    int Height() const;   // line height in pixels
-    int Ascender() const; // from the line top down to the baseline, in pixels
+    int Height() const;    // line height in pixels
+    int Ascender() const;  // from the line top down to the baseline, in pixels
     // The glyph of a character code 0..255 (Latin-1); rendered on first use, then cached.
     const TGlyph& Glyph(unsigned char code) const;
     // The furthest any glyph of the face starts left of its pen, in pixels (0 or less),

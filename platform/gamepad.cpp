@@ -28,6 +28,7 @@ std::vector<TController> pads;
 TPadHits pendingHits{};
 bool padRemoved = false;
 
+// clang-format off
 constexpr SDL_GameControllerButton kSdlButtons[kPadButtonCount] = {
     SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_X,
     SDL_CONTROLLER_BUTTON_Y,          SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_GUIDE,
@@ -36,10 +37,11 @@ constexpr SDL_GameControllerButton kSdlButtons[kPadButtonCount] = {
     SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_LEFT,
     SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
 };
+// clang-format on
 
 constexpr SDL_GameControllerAxis kSdlAxes[static_cast<int>(TPadAxis::Count)] = {
-    SDL_CONTROLLER_AXIS_LEFTX,       SDL_CONTROLLER_AXIS_LEFTY,        SDL_CONTROLLER_AXIS_RIGHTX,
-    SDL_CONTROLLER_AXIS_RIGHTY,      SDL_CONTROLLER_AXIS_TRIGGERLEFT,  SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+    SDL_CONTROLLER_AXIS_LEFTX,  SDL_CONTROLLER_AXIS_LEFTY,       SDL_CONTROLLER_AXIS_RIGHTX,
+    SDL_CONTROLLER_AXIS_RIGHTY, SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
 };
 
 bool IsOpen(SDL_JoystickID instance) {
@@ -98,19 +100,14 @@ int OpenPadCount() { return static_cast<int>(pads.size()); }
 void HandleGamepadEvent(const SDL_Event& event) {
     if (!started) return;
     switch (event.type) {
-    case SDL_CONTROLLERDEVICEADDED:
-        OpenPad(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        ClosePad(event.cdevice.which);
-        break;
-    case SDL_CONTROLLERBUTTONDOWN: {
-        const int index = ButtonIndex(event.cbutton.button);
-        if (index >= 0) ++pendingHits[index];
-        break;
-    }
-    default:
-        break;
+        case SDL_CONTROLLERDEVICEADDED: OpenPad(event.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: ClosePad(event.cdevice.which); break;
+        case SDL_CONTROLLERBUTTONDOWN: {
+            const int index = ButtonIndex(event.cbutton.button);
+            if (index >= 0) ++pendingHits[index];
+            break;
+        }
+        default: break;
     }
 }
 

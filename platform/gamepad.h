@@ -5,11 +5,13 @@
 
 #include <array>
 
+// clang-format off
 enum class TPadButton {
     A, B, X, Y, Back, Guide, Start, LeftStick, RightStick, LeftShoulder, RightShoulder,
     DpadUp, DpadDown, DpadLeft, DpadRight,
     Count
 };
+// clang-format on
 enum class TPadAxis { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger, Count };
 
 constexpr int kPadButtonCount = static_cast<int>(TPadButton::Count);

@@ -55,8 +55,7 @@ bool TImage::IsSolid(int x, int y) const {
     return solid_[static_cast<std::size_t>(y) * width_ + x] != 0;
 }
 
-TImage MakeImage(int width, int height, int frames, std::vector<std::uint32_t> pixels, int flags,
-                 bool hasOwnAlpha) {
+TImage MakeImage(int width, int height, int frames, std::vector<std::uint32_t> pixels, int flags, bool hasOwnAlpha) {
     TImage image;
     if (width <= 0 || height <= 0 || frames <= 0 || width > kLargestSide || height > kLargestSide ||
         static_cast<long long>(width) * height * frames > kLargestArea ||
@@ -89,7 +88,8 @@ TImage MakeImage(int width, int height, int frames, std::vector<std::uint32_t> p
         image.bordered_.assign(borderedCell * frames, 0);
         for (int frame = 0; frame < frames; ++frame) {
             for (int row = 0; row < height; ++row) {
-                const std::uint32_t* source = image.pixels_.data() + frame * cell + static_cast<std::size_t>(row) * width;
+                const std::uint32_t* source =
+                    image.pixels_.data() + frame * cell + static_cast<std::size_t>(row) * width;
                 std::uint32_t* target = image.bordered_.data() + frame * borderedCell + (row + 1) * borderedWidth + 1;
                 std::copy(source, source + width, target);
             }
@@ -98,8 +98,8 @@ TImage MakeImage(int width, int height, int frames, std::vector<std::uint32_t> p
     return image;
 }
 
-bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height,
-               std::vector<std::uint32_t>& pixels, bool& hasAlpha) {
+bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height, std::vector<std::uint32_t>& pixels,
+               bool& hasAlpha) {
     if (bytes.empty()) return false;
     TPngReader reader;
     if (!png_image_begin_read_from_memory(&reader.image, bytes.data(), bytes.size())) return false;
@@ -176,15 +176,12 @@ bool ImagesCollide(const TImage& a, int ax, int ay, const TImage& b, int bx, int
     // Placed exactly as DrawImage places an unfiltered picture, so the test sees what the
     // player sees (smoothing changes edges by a fraction of a pixel; the game ignores that).
     TPlacement placeA, placeB;
-    if (!PlacePicture(ax, ay, a.HandleX(), a.HandleY(), 0, 0, a.Width(), a.Height(), 0.0, transform, reach,
-                      placeA) ||
-        !PlacePicture(bx, by, b.HandleX(), b.HandleY(), 0, 0, b.Width(), b.Height(), 0.0, transform, reach,
-                      placeB)) {
+    if (!PlacePicture(ax, ay, a.HandleX(), a.HandleY(), 0, 0, a.Width(), a.Height(), 0.0, transform, reach, placeA) ||
+        !PlacePicture(bx, by, b.HandleX(), b.HandleY(), 0, 0, b.Width(), b.Height(), 0.0, transform, reach, placeB)) {
         return false;
     }
     const TPixelBox both{std::max(placeA.box.left, placeB.box.left), std::max(placeA.box.top, placeB.box.top),
-                         std::min(placeA.box.right, placeB.box.right),
-                         std::min(placeA.box.bottom, placeB.box.bottom)};
+                         std::min(placeA.box.right, placeB.box.right), std::min(placeA.box.bottom, placeB.box.bottom)};
     if (both.IsEmpty()) return false;
 
     const std::uint8_t* const solidA = a.SolidMask().data();

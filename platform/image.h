@@ -37,7 +37,10 @@ public:
     // filtered pictures (empty otherwise), so that smoothing never reads outside the cell.
     std::span<const std::uint32_t> BorderedFramePixels(int frame) const;
 
-    void SetHandle(float x, float y) { handleX_ = x; handleY_ = y; }
+    void SetHandle(float x, float y) {
+        handleX_ = x;
+        handleY_ = y;
+    }
     // Handle at (width / 2, height / 2), as reals.
     void MidHandle() { SetHandle(width_ / 2.0f, height_ / 2.0f); }
 
@@ -71,8 +74,8 @@ TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, i
 
 // Decodes PNG bytes into 0xAARRGGBB pixels; false on anything malformed.
 // `hasAlpha` tells whether the file carried alpha of its own (colour type with alpha, or tRNS).
-bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height,
-               std::vector<std::uint32_t>& pixels, bool& hasAlpha);
+bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height, std::vector<std::uint32_t>& pixels,
+               bool& hasAlpha);
 
 // The pixel overlap test: frame 0 of A with its handle on (ax, ay) and frame 0 of B with its
 // handle on (bx, by), both under the drawing state's current rotation and scale about their

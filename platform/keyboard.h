@@ -44,4 +44,3 @@ void HitKey(int code);
 // the pad holds it, so letting go on the pad does not release a key still held on the
 // keyboard. Counts no hit: a stick held in play must not leave hits for a later menu.
 void SetPadHold(int code, bool held);
-

@@ -113,7 +113,8 @@ constexpr std::array<unsigned char, SDL_NUM_SCANCODES> BuildKeyCodes() {
     std::array<unsigned char, SDL_NUM_SCANCODES> table{};
     for (const TScancodeKey& key : kScancodeKeys) table[key.scancode] = static_cast<unsigned char>(key.keyCode);
     // The letters: scancodes A..Z are consecutive, as are the codes 65..90.
-    for (int letter = 0; letter < 26; ++letter) table[SDL_SCANCODE_A + letter] = static_cast<unsigned char>(65 + letter);
+    for (int letter = 0; letter < 26; ++letter)
+        table[SDL_SCANCODE_A + letter] = static_cast<unsigned char>(65 + letter);
     return table;
 }
 

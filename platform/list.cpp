@@ -5,7 +5,10 @@ void TListBase::AppendNode(TListNode* node) {
     node->owner_ = this;
     node->prev_ = tail_;
     node->next_ = nullptr;
-    if (tail_ != nullptr) tail_->next_ = node; else head_ = node;
+    if (tail_ != nullptr)
+        tail_->next_ = node;
+    else
+        head_ = node;
     tail_ = node;
     ++count_;
     if (passDepth_ > 0 && cursorAtEnd_) {
@@ -21,8 +24,10 @@ void TListBase::Remove(TListNode* node) {
         cursor_ = node->next_;
         cursorAtEnd_ = (cursor_ == nullptr);
     }
+    // clang-format off
     if (node->prev_ != nullptr) node->prev_->next_ = node->next_; else head_ = node->next_;
     if (node->next_ != nullptr) node->next_->prev_ = node->prev_; else tail_ = node->prev_;
+    // clang-format on
     node->owner_ = nullptr;
     node->prev_ = nullptr;
     --count_;

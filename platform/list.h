@@ -77,9 +77,9 @@ private:
     TListNode* tail_ = nullptr;
     std::size_t count_ = 0;
     int passDepth_ = 0;
-    TListNode* cursor_ = nullptr;  // the next node the running pass will visit
-    bool cursorAtEnd_ = false;     // the running pass has nothing left but what gets appended
-    TListNode* removed_ = nullptr; // removed during a pass, deleted when it ends
+    TListNode* cursor_ = nullptr;   // the next node the running pass will visit
+    bool cursorAtEnd_ = false;      // the running pass has nothing left but what gets appended
+    TListNode* removed_ = nullptr;  // removed during a pass, deleted when it ends
 };
 
 template <typename T>

@@ -48,12 +48,9 @@ TTransform RescaleTransform(TTransform transform, float degrees, float scaleX, f
 }
 
 bool TPlacement::PixelExact() const {
-    auto unitOrZero = [](std::int64_t step) {
-        return step == 0 || step == kFixedOne || step == -kFixedOne;
-    };
-    return unitOrZero(uStepX) && unitOrZero(uStepY) && unitOrZero(vStepX) &&
-           unitOrZero(vStepY) && (u0 & (kFixedOne - 1)) == kFixedHalf &&
-           (v0 & (kFixedOne - 1)) == kFixedHalf;
+    auto unitOrZero = [](std::int64_t step) { return step == 0 || step == kFixedOne || step == -kFixedOne; };
+    return unitOrZero(uStepX) && unitOrZero(uStepY) && unitOrZero(vStepX) && unitOrZero(vStepY) &&
+           (u0 & (kFixedOne - 1)) == kFixedHalf && (v0 & (kFixedOne - 1)) == kFixedHalf;
 }
 
 void TPlacement::SetRegion(double lowU, double lowV, double highU, double highV) {
@@ -63,9 +60,9 @@ void TPlacement::SetRegion(double lowU, double lowV, double highU, double highV)
     vHigh = ToFixed(highV);
 }
 
-bool PlacePicture(double x, double y, double handleX, double handleY, double lowU, double lowV,
-                  double highU, double highV, double margin, const TTransform& transform,
-                  const TPixelBox& clip, TPlacement& placement) {
+bool PlacePicture(double x, double y, double handleX, double handleY, double lowU, double lowV, double highU,
+                  double highV, double margin, const TTransform& transform, const TPixelBox& clip,
+                  TPlacement& placement) {
     if (!transform.usable || clip.IsEmpty()) return false;
     for (const double value : {x, y, handleX, handleY, lowU, lowV, highU, highV}) {
         if (!(std::fabs(value) <= kFarthestPosition)) return false;  // also catches NaN

@@ -28,8 +28,7 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 // libpng reports errors by longjmp, which would skip the destructors of any C++ object
 // between here and the error. So this function holds only plain pointers and numbers; the
 // writer and the row buffer belong to the caller.
-bool EncodePng(TFileWriter* writer, const std::uint32_t* pixels, int width, int height,
-               int level, png_bytep row) {
+bool EncodePng(TFileWriter* writer, const std::uint32_t* pixels, int width, int height, int level, png_bytep row) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, LeaveOnError, IgnoreWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
@@ -43,9 +42,8 @@ bool EncodePng(TFileWriter* writer, const std::uint32_t* pixels, int width, int 
     }
     png_set_write_fn(png, writer, WriteToFile, FlushNothing);
     png_set_compression_level(png, level);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* source = pixels + static_cast<std::size_t>(y) * width;
@@ -72,8 +70,7 @@ TWriteResult SavePixmapPng(const TPixmap& pixmap, const std::string& path, int l
     TFileWriter writer;
     if (!writer.Open(path, mode)) return writer.Close();  // says why it could not start
     std::vector<png_byte> row(static_cast<std::size_t>(pixmap.width) * 3);
-    if (!EncodePng(&writer, pixmap.pixels.data(), pixmap.width, pixmap.height,
-                   std::clamp(level, 0, 9), row.data())) {
+    if (!EncodePng(&writer, pixmap.pixels.data(), pixmap.width, pixmap.height, std::clamp(level, 0, 9), row.data())) {
         // A write error that stopped the encoder is the better reason. Not closed: the
         // writer's destructor removes the temporary file and the old file stays.
         return {false, writer.Error() != 0 ? writer.Error() : EIO};

@@ -81,9 +81,7 @@ void TAsteroid::Update() {
     WrapPosition(*this);
 }
 
-void TAsteroid::Destroy() {
-    asteroidList.Remove(*this);
-}
+void TAsteroid::Destroy() { asteroidList.Remove(*this); }
 
 void TAsteroid::Collide() {
     const TSizeKind* kind = KindOf(size);
@@ -131,8 +129,7 @@ void TAsteroid::Split() {
             PlaySound(smallSound);
             score += kSmallAsteroidPoints;
             break;
-        default:
-            break;
+        default: break;
     }
     TSpark::Burst(atX, atY);
     Destroy();

@@ -58,8 +58,10 @@ inline double Atan2Deg(double y, double x) { return std::atan2(y, x) * (180.0 / 
 
 // Wrap-around for the ship and the asteroids: strict comparisons, the overshoot dropped.
 inline void WrapPosition(TGameObject& object) {
+    // clang-format off
     if (object.x > kPlayWidth) object.x = 0; else if (object.x < 0) object.x = kPlayWidth;
     if (object.y > kPlayHeight) object.y = 0; else if (object.y < 0) object.y = kPlayHeight;
+    // clang-format on
 }
 
 // The overlap test of two pictures at two objects' positions, truncated toward zero, under

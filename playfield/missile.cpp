@@ -32,9 +32,7 @@ void TMissile::Update() {
     if (x > kPlayWidth || x < 0 || y > kPlayHeight || y < 0) Destroy();
 }
 
-void TMissile::Destroy() {
-    missileList.Remove(*this);
-}
+void TMissile::Destroy() { missileList.Remove(*this); }
 
 void TMissile::Draw() {
     SetTransform(0, 1, 1);

@@ -26,8 +26,8 @@ public:
 };
 
 extern TList<TMissile> missileList;  // the live objects of the type
-extern TImage missileImage;     // the player's, loaded by the first player missile
-extern TImage ufoMissileImage;  // the saucer's, loaded by the first saucer missile
+extern TImage missileImage;          // the player's, loaded by the first player missile
+extern TImage ufoMissileImage;       // the saucer's, loaded by the first saucer missile
 
 // A missile's picture by its owner, for drawing and for every collision; an owner of
 // neither kind has an empty picture, which draws and touches nothing.

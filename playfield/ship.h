@@ -12,17 +12,17 @@
 
 // The ship's constants, per update (its only clock is the frame).
 constexpr float kShipStartX = 400, kShipStartY = 300;
-constexpr float kShipThrust = 0.08f;       // pixels per update²
-constexpr float kShipDrag = 0.014f;        // pixels per update²
-constexpr float kShipSpeedLimit = 2.0f;    // pixels per update
+constexpr float kShipThrust = 0.08f;            // pixels per update²
+constexpr float kShipDrag = 0.014f;             // pixels per update²
+constexpr float kShipSpeedLimit = 2.0f;         // pixels per update
 constexpr float kShipTurnAcceleration = 1.26f;  // degrees per update²
-constexpr float kShipTurnLimit = 4.0f;     // degrees per update
-constexpr float kShipTurnDamping = 0.18f;  // degrees per update²
-constexpr float kShieldDrain = 1.0f;       // per shielded update
-constexpr float kShieldRecovery = 0.1f;    // per unshielded update
-constexpr float kShieldSpin = 7.0f;        // degrees per draw
-constexpr float kShieldDrawScale = 1.5f;   // drawn only: the collision test uses 1
-constexpr int kSaucerMissilePoints = 5;    // the ship struck by a saucer missile
+constexpr float kShipTurnLimit = 4.0f;          // degrees per update
+constexpr float kShipTurnDamping = 0.18f;       // degrees per update²
+constexpr float kShieldDrain = 1.0f;            // per shielded update
+constexpr float kShieldRecovery = 0.1f;         // per unshielded update
+constexpr float kShieldSpin = 7.0f;             // degrees per draw
+constexpr float kShieldDrawScale = 1.5f;        // drawn only: the collision test uses 1
+constexpr int kSaucerMissilePoints = 5;         // the ship struck by a saucer missile
 
 class TShip : public TGameObject {
 public:
@@ -49,12 +49,14 @@ private:
 extern TList<TShip> shipList;  // the live objects of the type
 extern TImage shipImage, shieldImage;
 extern TSound shotSound, explodeSound, thrustSound, shieldSound;
-extern int shieldOn;         // 1 while the shield key was held at the last update
-extern float shieldCharge;   // the "Overheat" meter, 100 full
-extern float shieldAngle;    // spin of the shield picture, never wrapped
+extern int shieldOn;        // 1 while the shield key was held at the last update
+extern float shieldCharge;  // the "Overheat" meter, 100 full
+extern float shieldAngle;   // spin of the shield picture, never wrapped
 
 // The meter's colour for a charge: green above 75, yellow from 35 to 75, red below 35.
-struct TRgb { int red, green, blue; };
+struct TRgb {
+    int red, green, blue;
+};
 TRgb ShieldMeterColor(float charge);
 
 // What the ship is to whatever touches it: the shield's picture while the shield is up,

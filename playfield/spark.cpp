@@ -13,7 +13,9 @@ TImage sparkImage;
 namespace {
 
 // Freed sparks, reused before the heap is asked again.
-struct TFreeSpark { TFreeSpark* next; };
+struct TFreeSpark {
+    TFreeSpark* next;
+};
 TFreeSpark* freeSparks = nullptr;
 
 }  // namespace

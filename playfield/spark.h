@@ -9,9 +9,9 @@
 
 class TSpark : public TListNode {
 public:
-    float x = 0, y = 0;  // top-left of the picture, pixels
-    float z = 0;         // depth: the drawing scale is 20 / z
-    float fall = 0;      // downward speed from the pull, pixels per update
+    float x = 0, y = 0;            // top-left of the picture, pixels
+    float z = 0;                   // depth: the drawing scale is 20 / z
+    float fall = 0;                // downward speed from the pull, pixels per update
     float dx = 0, dy = 0, dz = 0;  // direction, times 10 per update
     float red = 0, green = 0, blue = 0;
     float alpha = 0;
@@ -31,7 +31,7 @@ public:
 
 constexpr int sparkCount = 500;
 extern TList<TSpark> sparkList;  // the live sparks
-extern TImage sparkImage;                         // loaded at start-up, before the display
+extern TImage sparkImage;        // loaded at start-up, before the display
 
 // Back to the start of the program: no sparks, the picture kept.
 void ResetSparks();

@@ -22,8 +22,10 @@ void TStar::Draw(float shiftX, float shiftY) const {
     SetColor(shade, shade, shade);
     const double width = CanvasWidth();
     const double height = CanvasHeight();
-    const double py = height - std::fabs(std::fmod(static_cast<double>(y) + static_cast<double>(shiftY) * parallax, height));
-    const double px = width - std::fabs(std::fmod(static_cast<double>(x) + static_cast<double>(shiftX) * parallax, width));
+    const double py =
+        height - std::fabs(std::fmod(static_cast<double>(y) + static_cast<double>(shiftY) * parallax, height));
+    const double px =
+        width - std::fabs(std::fmod(static_cast<double>(x) + static_cast<double>(shiftX) * parallax, width));
     Plot(static_cast<float>(px), static_cast<float>(py));
 }
 
@@ -33,8 +35,8 @@ void TStarField::Populate(int starsPerLayer) {
             const int x = Trunc(RandomReal(0, CanvasWidth()));
             const int y = Trunc(RandomReal(0, CanvasHeight()));
             const int parallax = Trunc(RandomReal(8 * layer - 4, 8 * layer + 4));
-            stars.Append(TStar::Create(static_cast<float>(x), static_cast<float>(y),
-                                       static_cast<float>(parallax), 32 * layer - 1));
+            stars.Append(TStar::Create(static_cast<float>(x), static_cast<float>(y), static_cast<float>(parallax),
+                                       32 * layer - 1));
         }
     }
 }

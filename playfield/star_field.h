@@ -9,9 +9,9 @@
 
 class TStar : public TListNode {
 public:
-    float x = 0, y = 0;    // base position, whole pixels
-    float parallax = 0;    // how far the view shift moves this star, a whole number
-    int shade = 0;         // grey level 0..255
+    float x = 0, y = 0;  // base position, whole pixels
+    float parallax = 0;  // how far the view shift moves this star, a whole number
+    int shade = 0;       // grey level 0..255
 
     // A star with exactly these values; it is not put in any list.
     static std::unique_ptr<TStar> Create(float x, float y, float parallax, int shade);

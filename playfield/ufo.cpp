@@ -66,17 +66,14 @@ void TUfo::Update() {
     y += dy;
     Animate();
     if (x > kPlayWidth + kSaucerLeaveMargin || x < -kSaucerLeaveMargin) Destroy();
-    if ((side == 1 && x < static_cast<float>(waypointX)) ||
-        (side != 1 && x > static_cast<float>(waypointX))) {
+    if ((side == 1 && x < static_cast<float>(waypointX)) || (side != 1 && x > static_cast<float>(waypointX))) {
         PickWaypoint();
     }
     dx = static_cast<float>(speed * CosDeg(rotation));
     dy = static_cast<float>(speed * SinDeg(rotation));
 }
 
-void TUfo::Destroy() {
-    ufoList.Remove(*this);
-}
+void TUfo::Destroy() { ufoList.Remove(*this); }
 
 void TUfo::Draw() {
     SetScale(1, 1);

@@ -18,18 +18,18 @@ constexpr float kSaucerLeaveMargin = 20.0f;  // pixels beyond either edge
 
 class TUfo : public TGameObject {
 public:
-    float side = 0;              // 1 entered at the right and travels left; 2 the reverse
-    float speed = 0;             // pixels per update
-    float createTime = 0;        // clock ms
-    int lastThrustSound = 0;     // clock ms
-    int thrustSoundInterval = 0; // ms
-    int lastShot = 0;            // clock ms
-    int frame = 0;               // animation frame 0..3
-    float desiredAngle = 0;      // degrees toward the waypoint
-    float turretAngle = 0;       // degrees, never folded
+    float side = 0;               // 1 entered at the right and travels left; 2 the reverse
+    float speed = 0;              // pixels per update
+    float createTime = 0;         // clock ms
+    int lastThrustSound = 0;      // clock ms
+    int thrustSoundInterval = 0;  // ms
+    int lastShot = 0;             // clock ms
+    int frame = 0;                // animation frame 0..3
+    float desiredAngle = 0;       // degrees toward the waypoint
+    float turretAngle = 0;        // degrees, never folded
     int waypointX = 0, waypointY = 0;
-    float frameDelay = 0;        // ms
-    int lastFrameTime = 0;       // clock ms
+    float frameDelay = 0;   // ms
+    int lastFrameTime = 0;  // clock ms
 
     static void Create();
     static void UpdateAll();
@@ -51,7 +51,7 @@ extern TList<TUfo> ufoList;  // the live objects of the type
 extern TImage ufoImage;      // four 32 × 32 frames
 extern TImage turretImage;
 extern TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;
-extern int fireInterval;     // ms between two shots of a saucer, shared by all
+extern int fireInterval;  // ms between two shots of a saucer, shared by all
 
 // Back to the start of the program: no list, fire interval 1000, pictures kept.
 void ResetUfos();

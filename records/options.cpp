@@ -37,6 +37,7 @@ struct TNamedKey {
 
 // The keys with a name of their own; the digits, letters, keypad digits and function keys
 // are filled in by rule. "RIGHT ALT " keeps the trailing blank the game has always shown.
+// clang-format off
 constexpr TNamedKey kNamedKeys[] = {
     {8, "BACKSPACE"},       {9, "TAB"},          {12, "CLEAR"},          {13, "ENTER"},
     {19, "PAUSE"},          {20, "CAPS LOCK"},   {27, "ESCAPE"},         {32, "SPACE"},
@@ -54,6 +55,7 @@ constexpr TNamedKey kNamedKeys[] = {
     {192, "TILDE"},         {219, "OPEN BRACKET"}, {221, "CLOSE BRACKET"}, {222, "QUOTES"},
     {226, "BACKSLASH"},
 };
+// clang-format on
 
 const std::string kNoName;
 

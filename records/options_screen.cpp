@@ -28,8 +28,8 @@ constexpr int kRowDefaults = 9;
 constexpr int kRowExit = 10;
 constexpr int kRowCount = 10;
 
-constexpr int kHighlightWidth = 175;   // pixels
-constexpr int kHighlightHeight = 20;   // pixels
+constexpr int kHighlightWidth = 175;  // pixels
+constexpr int kHighlightHeight = 20;  // pixels
 constexpr float kHighlightAlpha = 0.3f;
 
 constexpr int kTitleY = 100;
@@ -46,15 +46,9 @@ struct TOptionsRow {
 // Rows 1 to 10 in navigation order. The setting rows show their value at x 500 and are
 // highlighted over the value column; the three buttons are highlighted over their label.
 constexpr TOptionsRow kRows[kRowCount] = {
-    {"Screen", 200, 200, 480, 200},
-    {"Fire", 200, 220, 480, 220},
-    {"Shield", 200, 240, 480, 240},
-    {"Thrust", 200, 260, 480, 260},
-    {"Reverse Thrust", 200, 280, 480, 280},
-    {"Rotate Left", 200, 300, 480, 300},
-    {"Rotate Right", 200, 320, 480, 320},
-    {"Save", 150, 450, 120, 450},
-    {"Defaults", 330, 450, 300, 450},
+    {"Screen", 200, 200, 480, 200},       {"Fire", 200, 220, 480, 220},           {"Shield", 200, 240, 480, 240},
+    {"Thrust", 200, 260, 480, 260},       {"Reverse Thrust", 200, 280, 480, 280}, {"Rotate Left", 200, 300, 480, 300},
+    {"Rotate Right", 200, 320, 480, 320}, {"Save", 150, 450, 120, 450},           {"Defaults", 330, 450, 300, 450},
     {"Exit", 550, 450, 520, 450},
 };
 constexpr int kValueX = 500;
@@ -64,7 +58,7 @@ const TOptionsRow& Row(int row) { return kRows[row - 1]; }
 // The working-copy field of a key row (2 to 7), in the order of the rows.
 std::int32_t& EditKey(int row) {
     std::int32_t* const fields[] = {
-        &options.editFire,       &options.editShield,     &options.editThrust,
+        &options.editFire,          &options.editShield,     &options.editThrust,
         &options.editReverseThrust, &options.editRotateLeft, &options.editRotateRight,
     };
     return *fields[row - 2];

@@ -42,8 +42,10 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
         }
     }
     // Asked for both, the player gets the help, which shows the version's option too.
-    if (help) result.action = TCommandAction::ShowHelp;
-    else if (version) result.action = TCommandAction::ShowVersion;
+    if (help)
+        result.action = TCommandAction::ShowHelp;
+    else if (version)
+        result.action = TCommandAction::ShowVersion;
     return result;
 }
 

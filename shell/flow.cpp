@@ -37,7 +37,7 @@ constexpr int kUfoDelayCutPerLevel = 200;  // ms off both delays, times the new 
 // for the shortest one: the odd pair is the game's, and its level table follows it.
 constexpr int kUfoMinDelayFloor = 3000, kUfoMinDelayBelowFloor = 1000;  // ms
 constexpr int kUfoMaxDelayFloor = 4000, kUfoMaxDelayBelowFloor = 3000;  // ms
-constexpr int kUfoAimErrorLeast = 1;        // degrees
+constexpr int kUfoAimErrorLeast = 1;                                    // degrees
 
 // Filling a level: a budget of 20 per level plus 0..10, paid for in asteroids.
 constexpr int kAsteroidBudgetPerLevel = 20;

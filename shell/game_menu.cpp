@@ -45,14 +45,9 @@ void UpdateGameMenu() {
             case kItemOptions:
                 RunOptionsScreen();  // the keys are not flushed first, unlike the title's
                 break;
-            case kItemExitGame:
-                quitGame = 1;
-                break;
-            case kItemCancel:
-                gameState = STATE_PLAYING;
-                break;
-            default:
-                break;
+            case kItemExitGame: quitGame = 1; break;
+            case kItemCancel: gameState = STATE_PLAYING; break;
+            default: break;
         }
     }
 }

@@ -12,9 +12,7 @@ int main(int argc, char** argv) {
     switch (commandLine.action) {
         case TCommandAction::ShowHelp: std::fputs(HelpText().c_str(), stdout); return 0;
         case TCommandAction::ShowVersion: std::fputs(VersionText().c_str(), stdout); return 0;
-        case TCommandAction::Refuse:
-            std::fprintf(stderr, "%s\n", commandLine.error.c_str());
-            return kUsageExitStatus;
+        case TCommandAction::Refuse: std::fprintf(stderr, "%s\n", commandLine.error.c_str()); return kUsageExitStatus;
         case TCommandAction::Play: break;
     }
     if (commandLine.useDataFolder) {

@@ -58,8 +58,7 @@ void HoldShipControls(bool inPlay) {
         want(keyRotateRight, PadButtonDown(TPadButton::DpadRight) || x > 0.0f);
         want(keyThrust, PadButtonDown(TPadButton::DpadUp) || y < 0.0f);
         want(keyReverseThrust, PadButtonDown(TPadButton::DpadDown) || y > 0.0f);
-        want(keyShield, PadButtonDown(TPadButton::RightShoulder) ||
-                            PadAxis(TPadAxis::RightTrigger) >= kTriggerPull);
+        want(keyShield, PadButtonDown(TPadButton::RightShoulder) || PadAxis(TPadAxis::RightTrigger) >= kTriggerPull);
     }
     // Held ones are set again every frame: a key flush (focus, a lost ship) forgets them,
     // but the stick is still pushed.
@@ -101,27 +100,20 @@ void FollowPadsAndFocus() {
     HoldShipControls(gameState == STATE_PLAYING);
 
     switch (gameState) {
-    case STATE_TITLE:
-        FeedMenus(hits, stickStep, false);
-        break;
-    case STATE_GAME_MENU:
-        FeedMenus(hits, stickStep, true);
-        break;
-    case STATE_PLAYING:
-        Tap(keyFire, Hits(hits, TPadButton::A));
-        Tap(VK_PAUSE, Hits(hits, TPadButton::Start));
-        Tap(VK_ESCAPE, Hits(hits, TPadButton::Back));
-        break;
-    case STATE_PAUSED:
-        Tap(VK_PAUSE, Hits(hits, TPadButton::Start));
-        break;
-    case STATE_SHIP_LOST:
-        // Space would also be a letter of a high-score name, so it is only made where
-        // the screen asks for it.
-        Tap(shipsLeft > 0 ? VK_SPACE : VK_RETURN, Hits(hits, TPadButton::A));
-        break;
-    default:
-        break;
+        case STATE_TITLE: FeedMenus(hits, stickStep, false); break;
+        case STATE_GAME_MENU: FeedMenus(hits, stickStep, true); break;
+        case STATE_PLAYING:
+            Tap(keyFire, Hits(hits, TPadButton::A));
+            Tap(VK_PAUSE, Hits(hits, TPadButton::Start));
+            Tap(VK_ESCAPE, Hits(hits, TPadButton::Back));
+            break;
+        case STATE_PAUSED: Tap(VK_PAUSE, Hits(hits, TPadButton::Start)); break;
+        case STATE_SHIP_LOST:
+            // Space would also be a letter of a high-score name, so it is only made where
+            // the screen asks for it.
+            Tap(shipsLeft > 0 ? VK_SPACE : VK_RETURN, Hits(hits, TPadButton::A));
+            break;
+        default: break;
     }
 }
 

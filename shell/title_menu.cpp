@@ -46,18 +46,13 @@ void DrawTitleMenu() {
 void UpdateTitleMenu() {
     if (KeyHit(VK_RETURN)) {
         switch (menuChoice) {
-            case kItemStart:
-                StartLevel();
-                break;
+            case kItemStart: StartLevel(); break;
             case kItemOptions:
                 FlushKeys();
                 RunOptionsScreen();
                 break;
-            case kItemExit:
-                quitGame = 1;
-                break;
-            default:
-                break;
+            case kItemExit: quitGame = 1; break;
+            default: break;
         }
     }
     MoveMenuChoice(kItemStart, kItemExit);

@@ -19,11 +19,11 @@ int Blue(std::uint32_t pixel) { return pixel & 0xFF; }
 struct TBlendCase {
     const char* what;
     TBlend blend;
-    int red, green, blue;     // current colour
-    float alpha;              // current alpha
-    std::uint32_t picture;    // 0xAARRGGBB of the one-pixel picture
-    std::uint32_t below;      // 0xRRGGBB already on the canvas
-    std::uint32_t expected;   // 0xRRGGBB after the draw
+    int red, green, blue;    // current colour
+    float alpha;             // current alpha
+    std::uint32_t picture;   // 0xAARRGGBB of the one-pixel picture
+    std::uint32_t below;     // 0xRRGGBB already on the canvas
+    std::uint32_t expected;  // 0xRRGGBB after the draw
 };
 
 TEST(CanvasBlend, EachModeFollowsItsRule) {
@@ -147,7 +147,7 @@ TEST(CanvasPlacement, ScaleGrowsAndMirrorsAboutTheHandle) {
         int covered, left, top, right, bottom, redX, redY;
     };
     const TScaleCase cases[] = {
-        {2, 2, 64, 96, 96, 103, 103, 102, 96},     // each pixel becomes 2 × 2, the handle stays put
+        {2, 2, 64, 96, 96, 103, 103, 102, 96},      // each pixel becomes 2 × 2, the handle stays put
         {3, 1, 48, 94, 98, 105, 101, 103, 98},      // wider only
         {-1, 1, 16, 98, 98, 101, 101, 98, 98},      // mirrored left to right
         {1, -1, 16, 98, 98, 101, 101, 101, 101},    // upside down
@@ -205,9 +205,8 @@ TEST(CanvasClipping, EdgesShowTheVisiblePartOnly) {
         int visible;
     };
     const TEdgeCase cases[] = {
-        {-10, -10, 100}, {790, -10, 100}, {-10, 590, 100}, {790, 590, 100}, {-5, 300, 300},
-        {785, 300, 300}, {400, -15, 100}, {400, 595, 100}, {-20, 300, 0},   {800, 300, 0},
-        {400, 600, 0},   {0, 0, 400},
+        {-10, -10, 100}, {790, -10, 100}, {-10, 590, 100}, {790, 590, 100}, {-5, 300, 300}, {785, 300, 300},
+        {400, -15, 100}, {400, 595, 100}, {-20, 300, 0},   {800, 300, 0},   {400, 600, 0},  {0, 0, 400},
     };
     for (const TEdgeCase& edgeCase : cases) {
         FreshCanvas();
@@ -219,8 +218,8 @@ TEST(CanvasClipping, EdgesShowTheVisiblePartOnly) {
 TEST(CanvasClipping, AbsurdPositionsScalesAndFramesAreHarmless) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
-    TImage smooth = MakeImage(64, 64, 2, std::vector<std::uint32_t>(2 * 64 * 64, 0xFFFFFFFF),
-                              IMAGE_MASKED | IMAGE_FILTERED);
+    TImage smooth =
+        MakeImage(64, 64, 2, std::vector<std::uint32_t>(2 * 64 * 64, 0xFFFFFFFF), IMAGE_MASKED | IMAGE_FILTERED);
     smooth.MidHandle();
     const TImage plain = MakeImage(64, 64, 1, std::vector<std::uint32_t>(64 * 64, 0x80FFFFFF), IMAGE_NONE, true);
     // A small canvas: the clipping is the same and huge scales fill it quickly.
@@ -260,11 +259,11 @@ TEST(CanvasShapes, RectanglesFollowRotationAndScale) {
     };
     const TRectCase cases[] = {
         {0, 1, 10, 20, 10, 4, 10, 20, 19, 23},
-        {0, 1, 10.6f, 20, 10, 4, 11, 20, 20, 23},     // off the grid: centres from 11 on are inside
-        {90, 1, 100, 100, 10, 4, 96, 100, 99, 109},   // turned about its corner at (100, 100)
+        {0, 1, 10.6f, 20, 10, 4, 11, 20, 20, 23},    // off the grid: centres from 11 on are inside
+        {90, 1, 100, 100, 10, 4, 96, 100, 99, 109},  // turned about its corner at (100, 100)
         {180, 1, 100, 100, 10, 4, 90, 96, 99, 99},
         {0, 2, 10, 20, 10, 4, 10, 20, 29, 27},
-        {0, 1, 50, 50, -10, -4, 40, 46, 49, 49},      // negative sizes reach left and up
+        {0, 1, 50, 50, -10, -4, 40, 46, 49, 49},  // negative sizes reach left and up
     };
     for (const TRectCase& rectCase : cases) {
         SCOPED_TRACE(testing::Message() << "rotation " << rectCase.rotation << " at " << rectCase.x);
@@ -286,7 +285,7 @@ TEST(CanvasShapes, PlotTakesThePixelHoldingThePoint) {
         int pixelX, pixelY;  // -1: nothing drawn
     };
     const TPlotCase cases[] = {
-        {5.7f, 3.2f, 5, 3}, {0, 0, 0, 0}, {799.9f, 599.9f, 799, 599},
+        {5.7f, 3.2f, 5, 3}, {0, 0, 0, 0},      {799.9f, 599.9f, 799, 599},
         {800, 10, -1, -1},  {10, 600, -1, -1}, {-0.5f, 10, -1, -1},
     };
     for (const TPlotCase& plotCase : cases) {

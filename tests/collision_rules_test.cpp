@@ -140,7 +140,9 @@ TEST_P(ShieldScale, ASaucerIsStoppedByTheUnscaledShieldOnly) {
 INSTANTIATE_TEST_SUITE_P(Shield, ShieldScale,
                          ::testing::Values(ShieldCase{"InTheDrawnRingOnly", true, false},
                                            ShieldCase{"OnThePicture", false, true}),
-                         [](const ::testing::TestParamInfo<ShieldCase>& info) { return std::string(info.param.label); });
+                         [](const ::testing::TestParamInfo<ShieldCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // An asteroid tests the ship under the asteroid's own spin, for both pictures; the ship's
 // heading plays no part. So a medium asteroid may reach the ship only because it is turned,
@@ -191,8 +193,8 @@ TEST_F(SolidPixels, AlphaOf128CollidesAndShowsAnd127DoesNeither) {
     for (const Case& c : cases) {
         SCOPED_TRACE("alpha " + std::to_string(c.alpha));
         // A 3 × 1 picture: only its middle pixel carries the alpha under test.
-        const TImage picture = MakeImage(3, 1, 1, {0x00FFFFFFu, (c.alpha << 24) | 0xFFFFFFu, 0x00FFFFFFu},
-                                         IMAGE_MASKED, true);
+        const TImage picture =
+            MakeImage(3, 1, 1, {0x00FFFFFFu, (c.alpha << 24) | 0xFFFFFFu, 0x00FFFFFFu}, IMAGE_MASKED, true);
         ResetDrawState();
         EXPECT_EQ(picture.IsSolid(1, 0), c.solid);
         EXPECT_EQ(ImagesCollide(picture, 100, 100, dot, 101, 100), c.solid);

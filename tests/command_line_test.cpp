@@ -54,8 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"help_with_user_data", {"--user-data", "--help"}, TCommandAction::ShowHelp, true, ""},
         TCommandCase{"unknown_option", {"--fullscreen"}, TCommandAction::Refuse, false, "--fullscreen"},
         TCommandCase{"short_option", {"-h"}, TCommandAction::Refuse, false, "-h"},
-        TCommandCase{"option_with_a_value", {"--user-data=/tmp"}, TCommandAction::Refuse, false,
-                     "--user-data=/tmp"},
+        TCommandCase{"option_with_a_value", {"--user-data=/tmp"}, TCommandAction::Refuse, false, "--user-data=/tmp"},
         TCommandCase{"prefix_of_an_option", {"--user"}, TCommandAction::Refuse, false, "--user"},
         TCommandCase{"extra_argument", {"--user-data", "scores"}, TCommandAction::Refuse, false, "scores"},
         TCommandCase{"lone_dash", {"-"}, TCommandAction::Refuse, false, "-"},
@@ -71,8 +70,8 @@ TEST(CommandLineTexts, VersionIsTheProjectsOnOneLine) {
 
 TEST(CommandLineTexts, HelpNamesEveryOptionAndTheDataFolder) {
     const std::string help = HelpText();
-    for (const char* word : {"--user-data", "--help", "--version", "$XDG_DATA_HOME/vorrakai",
-                             "~/.local/share/vorrakai", "game.opt", "highscores.dat", "starting folder"}) {
+    for (const char* word : {"--user-data", "--help", "--version", "$XDG_DATA_HOME/vorrakai", "~/.local/share/vorrakai",
+                             "game.opt", "highscores.dat", "starting folder"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
 }

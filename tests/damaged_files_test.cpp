@@ -57,6 +57,7 @@ struct TDamagedCase {
 std::vector<TDamagedCase> DamagedCases() {
     const TBytes randomOptions = RandomBytes(7, 28);
     const TBytes randomScores = RandomBytes(11, 4000);
+    // clang-format off
     return {
         {"empty files", {}, {}, {0, 0, 0, 0, 0}, {"", "", "", "", ""}, true, false},
         {"short files", {1, 0, 0, 0, 32, 0}, Concatenated({ScoreRecord(777, "AB"), {0x10, 0x27}}),
@@ -73,6 +74,7 @@ std::vector<TDamagedCase> DamagedCases() {
         {"random bytes", randomOptions, randomScores, {}, {}, false,
          !options.KeyName(SettingsReadFrom(randomOptions)[1]).empty()},
     };
+    // clang-format on
 }
 
 class DamagedFiles : public GameScenario {
@@ -223,10 +225,11 @@ TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
         // nothing there for codes no keyboard has.
         // (Its first frame is drawn over the title frame that opened it, so look at the second.)
         bool fireNameShown = false;
-        VisitOptionsScreen({[] {}, [&] {
-            fireNameShown = AnyLit(500, 224, 175, 14);
-            Tap(VK_ESCAPE);
-        }});
+        VisitOptionsScreen({[] {},
+                            [&] {
+                                fireNameShown = AnyLit(500, 224, 175, 14);
+                                Tap(VK_ESCAPE);
+                            }});
         EXPECT_EQ(fireNameShown, damaged.fireNameShown);
 
         PlayThrough();
@@ -259,8 +262,8 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
     std::string notice;
     WithFileSizeLimit(0, [&] {
         // Options: up from Screen to Save, Enter; the Save runs in the next frame.
-        VisitOptionsScreen({[] {}, [] { Tap(VK_UP); }, [] { Tap(VK_UP); }, [] { Tap(VK_UP); },
-                            [] { Tap(VK_RETURN); }, [] {},
+        VisitOptionsScreen({[] {}, [] { Tap(VK_UP); }, [] { Tap(VK_UP); }, [] { Tap(VK_UP); }, [] { Tap(VK_RETURN); },
+                            [] {},
                             [&] {
                                 notice = OptionsNoticeShown();
                                 Tap(VK_ESCAPE);
@@ -285,7 +288,6 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
     EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores);
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"game.opt", "highscores.dat"}));
 }
-
 
 // The game's own saves (Save on the options screen, a new high score) on files a player set
 // up: a private file stays private, and a link stays a link with its target rewritten.

@@ -27,12 +27,16 @@ class TScopedEnvironment {
 public:
     TScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
     }
     ~TScopedEnvironment() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
     }
     TScopedEnvironment(const TScopedEnvironment&) = delete;
     TScopedEnvironment& operator=(const TScopedEnvironment&) = delete;
@@ -169,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
     DataFolder, UnusableDataFolderTest,
     ::testing::Values(
         TUnusableCase{"xdg_data_home_is_a_file",
-                      [](const fs::path& root) { std::ofstream(root / "share") << "not a folder"; },
-                      "share", std::nullopt, false},
+                      [](const fs::path& root) { std::ofstream(root / "share") << "not a folder"; }, "share",
+                      std::nullopt, false},
         TUnusableCase{"a_file_named_vorrakai",
                       [](const fs::path& root) {
                           fs::create_directories(root / "share");

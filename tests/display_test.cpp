@@ -153,14 +153,14 @@ TEST(FitPicture, ScalesEvenlyToTheLargestFitCentredAndOneToOneAtTheCanvasSize) {
         int outputWidth, outputHeight;
         TPictureRect expected;
     } cases[] = {
-        {800, 600, {0, 0, 800, 600}},       // copied 1:1
-        {1600, 1200, {0, 0, 1600, 1200}},   // twice
-        {1024, 768, {0, 0, 1024, 768}},     // the same shape, not a whole multiple
-        {1000, 600, {100, 0, 800, 600}},    // wider: bars left and right
+        {800, 600, {0, 0, 800, 600}},      // copied 1:1
+        {1600, 1200, {0, 0, 1600, 1200}},  // twice
+        {1024, 768, {0, 0, 1024, 768}},    // the same shape, not a whole multiple
+        {1000, 600, {100, 0, 800, 600}},   // wider: bars left and right
         {1920, 1080, {240, 0, 1440, 1080}},
-        {800, 900, {0, 150, 800, 600}},     // taller: bars above and below
+        {800, 900, {0, 150, 800, 600}},  // taller: bars above and below
         {1280, 1024, {0, 32, 1280, 960}},
-        {801, 601, {0, 0, 801, 600}},       // the width limits by less than a pixel
+        {801, 601, {0, 0, 801, 600}},  // the width limits by less than a pixel
         {0, 600, {0, 0, 0, 0}},
         {800, -1, {0, 0, 0, 0}},
     };
@@ -179,13 +179,11 @@ TEST(WindowScaleFor, WholeMultiplesOnlyOnDenseScreensAndOnlyWhatFits) {
         int usableWidth, usableHeight;
         int expected;
     } cases[] = {
-        {96, 3840, 2160, 1},   // an ordinary density keeps 800 × 600, however large the desktop
-        {0, 3840, 2160, 1},    // no density reported
-        {120, 3840, 2160, 1},
-        {192, 3840, 2110, 3},  // 2400 × 1800 fits under a panel
-        {192, 2560, 1400, 2},
-        {192, 1600, 1199, 1},  // one pixel short of twice
-        {288, 700, 500, 1},    // smaller than the canvas: never below 1
+        {96, 3840, 2160, 1},                         // an ordinary density keeps 800 × 600, however large the desktop
+        {0, 3840, 2160, 1},                          // no density reported
+        {120, 3840, 2160, 1}, {192, 3840, 2110, 3},  // 2400 × 1800 fits under a panel
+        {192, 2560, 1400, 2}, {192, 1600, 1199, 1},  // one pixel short of twice
+        {288, 700, 500, 1},                          // smaller than the canvas: never below 1
     };
     for (const auto& c : cases)
         EXPECT_EQ(WindowScaleFor(c.dotsPerInch, c.usableWidth, c.usableHeight, 800, 600), c.expected)

@@ -100,7 +100,7 @@ TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSe
 
 struct TintCase {
     const char* label;
-    int key;            // how play stops; 0 for a playing frame
+    int key;  // how play stops; 0 for a playing frame
     float charge;
     bool red, green, blue;  // which channels a missile may show
 };
@@ -149,15 +149,14 @@ TEST_P(MissileTint, MissilesTakeTheColourLeftBeforeThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    States, MissileTint,
-    ::testing::Values(TintCase{"PlayingWhite", 0, 20, true, true, true},
-                      TintCase{"PausedGreen", VK_PAUSE, 100, false, true, false},
-                      TintCase{"PausedYellow", VK_PAUSE, 50, true, true, false},
-                      TintCase{"PausedRed", VK_PAUSE, 20, true, false, false},
-                      TintCase{"InGameMenuRed", VK_ESCAPE, 20, true, false, false},
-                      TintCase{"InGameMenuGreen", VK_ESCAPE, 90, false, true, false}),
-    [](const ::testing::TestParamInfo<TintCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(States, MissileTint,
+                         ::testing::Values(TintCase{"PlayingWhite", 0, 20, true, true, true},
+                                           TintCase{"PausedGreen", VK_PAUSE, 100, false, true, false},
+                                           TintCase{"PausedYellow", VK_PAUSE, 50, true, true, false},
+                                           TintCase{"PausedRed", VK_PAUSE, 20, true, false, false},
+                                           TintCase{"InGameMenuRed", VK_ESCAPE, 20, true, false, false},
+                                           TintCase{"InGameMenuGreen", VK_ESCAPE, 90, false, true, false}),
+                         [](const ::testing::TestParamInfo<TintCase>& info) { return std::string(info.param.label); });
 
 // One spark alone (or a few on one spot), drawn over a dark grey canvas: it adds its colour (so the grey shows through
 // unchanged in the channels it lacks), scales the glow by 20 / depth and hangs it from its
@@ -296,10 +295,9 @@ TEST_P(StarShade, TheSameStarsAtTheShadeOfTheStateBeforeThem) {
     EXPECT_GT(starsCompared, 3 * 30) << "the band should hold a few dozen stars";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screens, StarShade,
-    ::testing::Values(StarCase{"Title", 1.0}, StarCase{"Playing", 0.5}, StarCase{"Paused", 0.5},
-                      StarCase{"InGameMenu", 0.3}, StarCase{"ShipLost", 1.0}),
-    [](const ::testing::TestParamInfo<StarCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Screens, StarShade,
+                         ::testing::Values(StarCase{"Title", 1.0}, StarCase{"Playing", 0.5}, StarCase{"Paused", 0.5},
+                                           StarCase{"InGameMenu", 0.3}, StarCase{"ShipLost", 1.0}),
+                         [](const ::testing::TestParamInfo<StarCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -79,22 +79,19 @@ TEST_P(ReadIntTest, ShortFilesKeepTheBytesPresentAsLowOrderBytes) {
     for (std::size_t i = 0; i < c.reads.size(); ++i) EXPECT_EQ(reader.ReadInt(), c.reads[i]) << "read " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ReadIntTest,
-    ::testing::Values(
-        TIntCase{"empty", "", {0, 0}},
-        TIntCase{"one byte", "\xA2", {0xA2, 0}},
-        TIntCase{"two bytes", "\x01\x02", {0x0201, 0}},
-        TIntCase{"three bytes", "\x01\x02\x03", {0x030201, 0}},
-        TIntCase{"four bytes", "\x01\x02\x03\x04", {0x04030201, 0}},
-        TIntCase{"five bytes", "\x01\x02\x03\x04\x05", {0x04030201, 0x05, 0}},
-        TIntCase{"negative", "\xFF\xFF\xFF\xFF\xFE\xFF\xFF\x7F", {-1, 0x7FFFFFFE}},
-        TIntCase{"high byte cut off", "\xFF\xFF\xFF", {0x00FFFFFF}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, ReadIntTest,
+                         ::testing::Values(TIntCase{"empty", "", {0, 0}}, TIntCase{"one byte", "\xA2", {0xA2, 0}},
+                                           TIntCase{"two bytes", "\x01\x02", {0x0201, 0}},
+                                           TIntCase{"three bytes", "\x01\x02\x03", {0x030201, 0}},
+                                           TIntCase{"four bytes", "\x01\x02\x03\x04", {0x04030201, 0}},
+                                           TIntCase{"five bytes", "\x01\x02\x03\x04\x05", {0x04030201, 0x05, 0}},
+                                           TIntCase{"negative", "\xFF\xFF\xFF\xFF\xFE\xFF\xFF\x7F", {-1, 0x7FFFFFFE}},
+                                           TIntCase{"high byte cut off", "\xFF\xFF\xFF", {0x00FFFFFF}}),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 // ---------------------------------------------------------------------------------------
 // Reading lines
@@ -116,24 +113,22 @@ TEST_P(ReadLineTest, EndsAtLineFeedNulOrEndAndDropsEveryCarriageReturn) {
     for (std::size_t i = 0; i < c.lines.size(); ++i) EXPECT_EQ(reader.ReadLine(), c.lines[i]) << "line " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ReadLineTest,
-    ::testing::Values(
-        TLineCase{"line feed", "ACE\nBOB\n", {"ACE", "BOB", ""}},
-        TLineCase{"crlf", "ACE\r\nBOB\r\n", {"ACE", "BOB", ""}},
-        TLineCase{"nul", std::string("ACE\0BOB", 7), {"ACE", "BOB", ""}},
-        TLineCase{"end without terminator", "ACE", {"ACE", ""}},
-        TLineCase{"cr inside the line", "A\rC\rE\n", {"ACE", ""}},
-        TLineCase{"lone cr is not an end", "ACE\rBOB", {"ACEBOB", ""}},
-        TLineCase{"only crs", "\r\r\r\n", {"", ""}},
-        TLineCase{"empty lines", "\n\nX", {"", "", "X"}},
-        TLineCase{"empty file", "", {"", "", ""}},
-        TLineCase{"high bytes kept", "\xE9\xFF\x01\n", {"\xE9\xFF\x01"}}),
-    [](const auto& info) {
-        std::string name = info.param.what;
-        std::replace(name.begin(), name.end(), ' ', '_');
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Files, ReadLineTest,
+                         ::testing::Values(TLineCase{"line feed", "ACE\nBOB\n", {"ACE", "BOB", ""}},
+                                           TLineCase{"crlf", "ACE\r\nBOB\r\n", {"ACE", "BOB", ""}},
+                                           TLineCase{"nul", std::string("ACE\0BOB", 7), {"ACE", "BOB", ""}},
+                                           TLineCase{"end without terminator", "ACE", {"ACE", ""}},
+                                           TLineCase{"cr inside the line", "A\rC\rE\n", {"ACE", ""}},
+                                           TLineCase{"lone cr is not an end", "ACE\rBOB", {"ACEBOB", ""}},
+                                           TLineCase{"only crs", "\r\r\r\n", {"", ""}},
+                                           TLineCase{"empty lines", "\n\nX", {"", "", "X"}},
+                                           TLineCase{"empty file", "", {"", "", ""}},
+                                           TLineCase{"high bytes kept", "\xE9\xFF\x01\n", {"\xE9\xFF\x01"}}),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             std::replace(name.begin(), name.end(), ' ', '_');
+                             return name;
+                         });
 
 TEST_F(FilesTest, ScoresAndNamesInterleaveAsTheScoreTableReadsThem) {
     TFileReader reader;
@@ -192,7 +187,8 @@ TEST_F(FilesTest, LongLinesReadAsTheyAlwaysDidAroundTheBoundAndTheBlocks) {
         {"LF before a NUL in the same block", std::string("AB\nCD\0E\n", 8)},
         {"CRs do not count toward the bound", crs + std::string(kKept + 5, 'A') + crs + "Z\nB\n"},
         {"a CR LF split across blocks", std::string(kBlock - 1, 'A') + "\r\nB\r\n"},
-        {"many short lines", [] {
+        {"many short lines",
+         [] {
              std::string many;
              for (int i = 0; i < 20000; ++i) many += "line " + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
              return many;
@@ -248,7 +244,9 @@ TEST_F(FilesTest, WritesLittleEndianIntegersAndCrLfLinesWithReadableMode) {
     writer.WriteLine("ACE");
     writer.WriteBytes("\x00\x01", 2);
     ASSERT_TRUE(writer.Close());
-    EXPECT_EQ(Contents("game.opt"), std::string("\xA2\0\0\0\xFE\xFF\xFF\xFF" "ACE\r\n\0\x01", 15));
+    EXPECT_EQ(Contents("game.opt"), std::string("\xA2\0\0\0\xFE\xFF\xFF\xFF"
+                                                "ACE\r\n\0\x01",
+                                                15));
     EXPECT_EQ(Entries(), std::vector<std::string>{"game.opt"});
 
     struct stat status {};
@@ -330,7 +328,6 @@ TEST_F(FilesTest, WriteThatRunsOutOfSpaceKeepsTheOldFile) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"highscores.dat"});
 }
 
-
 // ---------------------------------------------------------------------------------------
 // What a replaced file keeps, links, and names that must not be replaced
 
@@ -394,12 +391,13 @@ TEST_F(FilesTest, ASaveWritesThroughALinkToTheFileItNames) {
     const struct {
         const char* what;
         std::vector<std::pair<std::string, std::string>> links;  // name, what it points at
-        std::string target;  // the file that must get the new contents
+        std::string target;                                      // the file that must get the new contents
     } cases[] = {
         {"link to a file beside it", {{"game.opt", "real.opt"}}, "real.opt"},
         {"link into another folder", {{"game.opt", "elsewhere/real.opt"}}, "elsewhere/real.opt"},
         {"absolute link", {{"game.opt", PathOf("elsewhere/real.opt")}}, "elsewhere/real.opt"},
-        {"chain of links", {{"game.opt", "middle"}, {"middle", "elsewhere/last"}, {"elsewhere/last", "real.opt"}},
+        {"chain of links",
+         {{"game.opt", "middle"}, {"middle", "elsewhere/last"}, {"elsewhere/last", "real.opt"}},
          "elsewhere/real.opt"},
     };
     for (const auto& c : cases) {

@@ -75,12 +75,13 @@ TEST_F(FlowTest, ClearingALevelScoresTwentyRemovesSaucersAndKeepsMissilesAndShip
 }
 
 TEST_F(FlowTest, SaucerScheduleFollowsTheLevelTable) {
-    struct Row { int level, minDelay, maxDelay, aimError, fireInterval; };
+    struct Row {
+        int level, minDelay, maxDelay, aimError, fireInterval;
+    };
     const Row table[] = {
-        {1, 10000, 20000, 20, 900}, {2, 9600, 19600, 18, 800}, {3, 9000, 19000, 15, 700},
-        {4, 8200, 18200, 11, 600},  {5, 7200, 17200, 6, 500},  {6, 6000, 16000, 1, 400},
-        {7, 4600, 14600, 1, 300},   {8, 3000, 13000, 1, 200},  {9, 1000, 11200, 1, 200},
-        {10, 1000, 9200, 1, 200},   {11, 1000, 7000, 1, 200},  {12, 1000, 4600, 1, 200},
+        {1, 10000, 20000, 20, 900}, {2, 9600, 19600, 18, 800}, {3, 9000, 19000, 15, 700}, {4, 8200, 18200, 11, 600},
+        {5, 7200, 17200, 6, 500},   {6, 6000, 16000, 1, 400},  {7, 4600, 14600, 1, 300},  {8, 3000, 13000, 1, 200},
+        {9, 1000, 11200, 1, 200},   {10, 1000, 9200, 1, 200},  {11, 1000, 7000, 1, 200},  {12, 1000, 4600, 1, 200},
         {13, 1000, 3000, 1, 200},   {14, 1000, 3000, 1, 200},
     };
     StartLevel();
@@ -200,9 +201,8 @@ TEST_F(FlowTest, ShipLostWithTheLastAsteroidShowsTheShipLostScreenAndSetsUpTheNe
     Frames(1);
     EXPECT_EQ(gameState, STATE_SHIP_LOST);
     EXPECT_EQ(level, 2);
-    asteroidList.ForEach([](TAsteroid& asteroid) {
-        EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0);
-    });
+    asteroidList.ForEach(
+        [](TAsteroid& asteroid) { EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0); });
     Tap(VK_SPACE);
     Frames(1);
     EXPECT_EQ(gameState, STATE_PLAYING);
@@ -297,7 +297,7 @@ TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
 struct ResumeCase {
     const char* label;
     bool loseAShip;  // the screen comes with a lost ship, not with a key
-    int screen;  // the state that waits
+    int screen;      // the state that waits
     int resumeKey;
 };
 
@@ -338,12 +338,12 @@ TEST_P(ResumeTest, KeysPressedWhileWaitingDoNotActInPlay) {
     Release(keyShield);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Flow, ResumeTest,
-    ::testing::Values(
-        ResumeCase{"Pause", false, STATE_PAUSED, VK_PAUSE},
-        ResumeCase{"ContinueAfterALostShip", true, STATE_SHIP_LOST, VK_SPACE}),
-    [](const ::testing::TestParamInfo<ResumeCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Flow, ResumeTest,
+                         ::testing::Values(ResumeCase{"Pause", false, STATE_PAUSED, VK_PAUSE},
+                                           ResumeCase{"ContinueAfterALostShip", true, STATE_SHIP_LOST, VK_SPACE}),
+                         [](const ::testing::TestParamInfo<ResumeCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 struct NameCase {
     const char* label;
@@ -371,8 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"LettersInCodeOrder", "", {'B', 'A'}, "AB"},
         NameCase{"LettersDigitsSpace", "X", {VK_SPACE, '7', 'Q'}, "XQ7 "},
         NameCase{"PunctuationAddsNothing", "X", {186, 188, 190, 222}, "X"},
-        NameCase{"BackspaceAfterTyping", "AB", {'C', VK_BACK}, "AB"},
-        NameCase{"BackspaceOnEmpty", "", {VK_BACK}, ""},
+        NameCase{"BackspaceAfterTyping", "AB", {'C', VK_BACK}, "AB"}, NameCase{"BackspaceOnEmpty", "", {VK_BACK}, ""},
         NameCase{"TwentyGrowsToTwentyOne", std::string(20, 'A'), {'B'}, std::string(20, 'A') + "B"},
         NameCase{"TwentyOneTakesNoLetter", std::string(21, 'A'), {'B', '1', VK_SPACE}, std::string(21, 'A')},
         NameCase{"TwentyOneStillShortens", std::string(21, 'A'), {VK_BACK}, std::string(20, 'A')},
@@ -402,7 +401,6 @@ TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
     THighScoreTable onDisk = THighScoreTable::Load(highScoreFile);
     EXPECT_EQ(onDisk.names[0], "ZOE");
 }
-
 
 // A table that cannot be written (a folder stands at its name): the entry stays in the table
 // shown for this run, and stderr gets one line with the path and the reason.

@@ -15,8 +15,8 @@ using namespace test_pictures;
 // A font file of the system, registered as a resource the way the game's fonts are.
 std::string SystemFontLocation() {
     static const std::string location = [] {
-        for (const char* path : {"/usr/share/fonts/truetype/play/Play-Regular.ttf",
-                                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
+        for (const char* path :
+             {"/usr/share/fonts/truetype/play/Play-Regular.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
             TBytes bytes = ReadFileBytes(path);
             if (!bytes.empty()) return Register("test-font.ttf", std::move(bytes));
         }
@@ -131,14 +131,14 @@ TEST_F(FontTest, TextRunningPastTheRightEdgeShowsWhatEachOfItsGlyphsShows) {
     const struct {
         float degrees, scaleX, scaleY, x;
     } poses[] = {
-        {0, 1, 1, 700},   {0, 1, 1, 790},  {0, 2, 1, 650},   {0, 0.5f, 1, 760},
+        {0, 1, 1, 700},   {0, 1, 1, 790},  {0, 2, 1, 650},    {0, 0.5f, 1, 760},
         {360, 1, 1, 780}, {0, 1, -1, 740}, {180, -1, 1, 770}, {180, -1, -1, 700},
     };
     SetBlend(TBlend::Alpha);
     SetColor(200, 255, 120);
     for (const auto& pose : poses) {
-        SCOPED_TRACE(testing::Message() << pose.degrees << " degrees, scale " << pose.scaleX << " x "
-                                        << pose.scaleY << ", from x " << pose.x);
+        SCOPED_TRACE(testing::Message() << pose.degrees << " degrees, scale " << pose.scaleX << " x " << pose.scaleY
+                                        << ", from x " << pose.x);
         SetTransform(pose.degrees, pose.scaleX, pose.scaleY);
         // The pen moves right by the scale along x in every pose here.
         const double step = pose.degrees == 180 ? -pose.scaleX : pose.scaleX;

@@ -33,9 +33,7 @@ struct FieldPositions {
 
 FieldPositions Positions() {
     FieldPositions p;
-    auto add = [&p](const TGameObject& o) {
-        p.values.insert(p.values.end(), {o.x, o.y, o.dx, o.dy, o.rotation});
-    };
+    auto add = [&p](const TGameObject& o) { p.values.insert(p.values.end(), {o.x, o.y, o.dx, o.dy, o.rotation}); };
     asteroidList.ForEach([&](TAsteroid& a) { add(a); });
     shipList.ForEach([&](TShip& s) { add(s); });
     missileList.ForEach([&](TMissile& m) { add(m); });
@@ -90,7 +88,9 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
         int lit = 0;
         for (int y = cy - 10; y < cy + 10; ++y)
             for (int x = cx - 10; x < cx + 10; ++x)
-                if (x >= 0 && x < 800 && y >= 0 && y < 600 && (picture[static_cast<std::size_t>(y) * 800 + x] & 0xFFFFFFu)) ++lit;
+                if (x >= 0 && x < 800 && y >= 0 && y < 600 &&
+                    (picture[static_cast<std::size_t>(y) * 800 + x] & 0xFFFFFFu))
+                    ++lit;
         return lit;
     };
     ASSERT_EQ(picture.size(), 800u * 600u);
@@ -99,11 +99,12 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
     EXPECT_GT(litAround(Trunc(saucer.x), Trunc(saucer.y)), 20) << "no saucer";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, FrozenFieldTest,
-    ::testing::Values(FrozenCase{"Paused", VK_PAUSE, STATE_PAUSED},
-                      FrozenCase{"InGameMenu", VK_ESCAPE, STATE_GAME_MENU}),
-    [](const ::testing::TestParamInfo<FrozenCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Frames, FrozenFieldTest,
+                         ::testing::Values(FrozenCase{"Paused", VK_PAUSE, STATE_PAUSED},
+                                           FrozenCase{"InGameMenu", VK_ESCAPE, STATE_GAME_MENU}),
+                         [](const ::testing::TestParamInfo<FrozenCase>& info) {
+                             return std::string(info.param.label);
+                         });
 
 // Play goes on around a lost ship, but the saucer schedule waits: a saucer long due does not
 // come until the next ship is in play, and then it comes at once.

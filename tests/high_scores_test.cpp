@@ -36,6 +36,7 @@ void ExpectTable(const THighScoreTable& table, const TNames& names, const TScore
 }
 
 TEST(HighScoreTable, WhoQualifiesAndWhereTheEntryGoes) {
+    // clang-format off
     const struct {
         const char* what;
         THighScoreTable before;
@@ -57,6 +58,7 @@ TEST(HighScoreTable, WhoQualifiesAndWhereTheEntryGoes) {
         {"unsorted table", MakeTable({"a", "b", "c", "d", "e"}, {500, 100, 400, 300, 200}), 150, 1,
          {"a", "NEW", "b", "c", "d"}, {500, 150, 100, 400, 300}},
     };
+    // clang-format on
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.what);
         THighScoreTable table = entry.before;
@@ -189,7 +191,6 @@ TEST(HighScoreTable, DrawsNamesAndPlainScoresInTwoColumns) {
     ClearCanvas();
     ResetDrawState();
 }
-
 
 // Two copies of the game in one folder, each with the table it read at start-up: the second
 // save must not wipe the first one's entry, and the table shown is the merged one.

@@ -71,7 +71,7 @@ TEST(ImageLoading, DamagedFilesGiveEmptyPicturesThatDrawNothing) {
     const std::vector<std::uint8_t> notPng = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0};
     const std::string locations[] = {
         Register("truncated.png", truncated), Register("scrambled.png", scrambled), Register("gif.png", notPng),
-        Register("nothing.png", {}), "incbin::res/never-registered.png", "res/no-prefix.png",
+        Register("nothing.png", {}),          "incbin::res/never-registered.png",   "res/no-prefix.png",
     };
     FreshCanvas();
     for (const std::string& location : locations) {
@@ -99,9 +99,15 @@ TEST(ImageLoading, MaskColourBecomesClearOnlyInPicturesWithoutAlpha) {
         std::vector<std::uint32_t> expected;
     };
     const TMaskCase cases[] = {
-        {"black is clear, near-black stays", opaque, IMAGE_MASKED, 0x000000,
+        {"black is clear, near-black stays",
+         opaque,
+         IMAGE_MASKED,
+         0x000000,
          {0x00000000, 0xFF010000, 0xFF000100, 0xFF000001, 0xFFFFFFFF, 0xFFFF00FF}},
-        {"another mask colour", opaque, IMAGE_MASKED, 0xFF00FF,
+        {"another mask colour",
+         opaque,
+         IMAGE_MASKED,
+         0xFF00FF,
          {0xFF000000, 0xFF010000, 0xFF000100, 0xFF000001, 0xFFFFFFFF, 0x00000000}},
         {"not masked keeps black", opaque, IMAGE_FILTERED, 0x000000, pixels},
         {"own alpha is kept", withAlpha, IMAGE_MASKED, 0x000000, pixels},
@@ -137,7 +143,8 @@ TEST(ImageLoading, StripsAreCutLeftToRightThenTopToBottom) {
     // Six 3 × 2 cells in two rows of three; cell n is filled with colour n + 1.
     std::vector<std::uint32_t> strip(9 * 4);
     for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 9; ++x) strip[y * 9 + x] = 0xFF000000u | static_cast<std::uint32_t>((y / 2) * 3 + x / 3 + 1);
+        for (int x = 0; x < 9; ++x)
+            strip[y * 9 + x] = 0xFF000000u | static_cast<std::uint32_t>((y / 2) * 3 + x / 3 + 1);
     }
     const std::string location = Register("strip.png", EncodePng(9, 4, strip, PNG_FORMAT_RGB));
     ResetDrawState();
@@ -168,7 +175,8 @@ TEST(ImageLoading, HandlesStartAtTheCornerAndMidHandleTakesTheCentre) {
 
 // A frame with only its outline solid (black inside), handle at the top-left.
 TImage Frame8() {
-    return SketchImage({"########", "#......#", "#......#", "#......#", "#......#", "#......#", "#......#", "########"});
+    return SketchImage(
+        {"########", "#......#", "#......#", "#......#", "#......#", "#......#", "#......#", "########"});
 }
 
 TEST(ImagesCollideTest, SolidPixelsDecideNotBoxes) {
@@ -254,8 +262,8 @@ TEST(ImagesCollideTest, AgreesPixelForPixelWithWhatIsDrawn) {
                     shared = (first.pixels[index] & 0xFF0000) != 0 && (second.pixels[index] & 0x00FF00) != 0;
                 }
                 const bool collide = ImagesCollide(rock, 200, 150, other, bx, by);
-                EXPECT_EQ(collide, shared) << "rotation " << rotation << " scale " << scale << " at " << bx << ", "
-                                           << by;
+                EXPECT_EQ(collide, shared)
+                    << "rotation " << rotation << " scale " << scale << " at " << bx << ", " << by;
                 (collide ? collisions : misses) += 1;
             }
         }

@@ -79,6 +79,7 @@ struct TScancodeCase {
 };
 
 TEST(KeyCodeFromScancode, PhysicalKeysGiveTheirVirtualKeyCodes) {
+    // clang-format off
     const TScancodeCase cases[] = {
         {SDL_SCANCODE_A, 65},          {SDL_SCANCODE_Z, 90},           {SDL_SCANCODE_1, 49},
         {SDL_SCANCODE_0, 48},          {SDL_SCANCODE_F1, 112},         {SDL_SCANCODE_F12, 123},
@@ -90,13 +91,14 @@ TEST(KeyCodeFromScancode, PhysicalKeysGiveTheirVirtualKeyCodes) {
         {SDL_SCANCODE_LALT, 164},      {SDL_SCANCODE_RALT, 165},       {SDL_SCANCODE_SEMICOLON, 186},
         {SDL_SCANCODE_GRAVE, 192},     {SDL_SCANCODE_NONUSBACKSLASH, 226},
     };
+    // clang-format on
     for (const TScancodeCase& c : cases)
         EXPECT_EQ(KeyCodeFromScancode(c.scancode), c.keyCode) << "scancode " << int(c.scancode);
 }
 
 TEST(KeyCodeFromScancode, UnknownOrOutOfRangeScancodesGiveZero) {
-    for (const int scancode : {int(SDL_SCANCODE_UNKNOWN), int(SDL_SCANCODE_MUTE), -1, -100000,
-                               int(SDL_NUM_SCANCODES), 1 << 30})
+    for (const int scancode :
+         {int(SDL_SCANCODE_UNKNOWN), int(SDL_SCANCODE_MUTE), -1, -100000, int(SDL_NUM_SCANCODES), 1 << 30})
         EXPECT_EQ(KeyCodeFromScancode(scancode), 0) << scancode;
 }
 

@@ -25,8 +25,8 @@ namespace {
 constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
 
 TSettings Current() {
-    return {options.screen, options.fire, options.shield, options.thrust, options.reverseThrust,
-            options.rotateLeft, options.rotateRight};
+    return {options.screen,        options.fire,       options.shield,     options.thrust,
+            options.reverseThrust, options.rotateLeft, options.rotateRight};
 }
 
 enum class THighlight { None, Blue, Green };
@@ -161,7 +161,7 @@ TEST_F(OptionsScreen, UpAndDownMoveAndWrapWhileLeftAndRightDoNothing) {
         int key;
         int expected;
     } cases[] = {
-        {1, VK_UP, 10}, {10, VK_DOWN, 1}, {4, VK_DOWN, 5}, {4, VK_UP, 3},
+        {1, VK_UP, 10},  {10, VK_DOWN, 1}, {4, VK_DOWN, 5}, {4, VK_UP, 3},
         {1, VK_LEFT, 1}, {1, VK_RIGHT, 1}, {2, VK_LEFT, 2}, {8, VK_RIGHT, 8},
     };
     for (const auto& entry : cases) {
@@ -186,8 +186,8 @@ TEST_F(OptionsScreen, ABindingShowsAtOnceButIsOnlyAWorkingCopy) {
         const char* name;
     } cases[] = {
         {2, VK_SPACE, "SPACE"},
-        {3, 189, ""},         // a key without a name shows nothing
-        {2, VK_RETURN, "ENTER"},  // the ENTER that started the wait is not taken for the binding
+        {3, 189, ""},              // a key without a name shows nothing
+        {2, VK_RETURN, "ENTER"},   // the ENTER that started the wait is not taken for the binding
         {7, VK_ESCAPE, "ESCAPE"},  // and ESCAPE binds rather than cancels
     };
     for (const auto& entry : cases) {
@@ -231,8 +231,12 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     std::string savedNotice;
     TSettings globalsBeforeSave{}, globalsAfterSave{};
     const int frames = Run({
-        Taps(VK_RETURN), Taps(VK_SPACE),
-        Taps(VK_UP), Taps(VK_UP), Taps(VK_UP), Taps(VK_UP),  // Fire, Screen, Exit, Defaults, Save
+        Taps(VK_RETURN),
+        Taps(VK_SPACE),
+        Taps(VK_UP),
+        Taps(VK_UP),
+        Taps(VK_UP),
+        Taps(VK_UP),  // Fire, Screen, Exit, Defaults, Save
         [&] {
             noticeBeforeSave = NoticeShown();
             globalsBeforeSave = GlobalSettings();
@@ -281,8 +285,11 @@ TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     int frames = 0;
     WithFileSizeLimit(10, [&] {
         frames = Run({
-            Taps(VK_RETURN), Nothing,  // Defaults into the working copy
-            Taps(VK_UP), Taps(VK_RETURN), Nothing,  // then Save, which cannot write
+            Taps(VK_RETURN),
+            Nothing,  // Defaults into the working copy
+            Taps(VK_UP),
+            Taps(VK_RETURN),
+            Nothing,  // then Save, which cannot write
             [&] {
                 notice = OptionsNoticeShown();
                 Tap(VK_ESCAPE);
@@ -306,7 +313,8 @@ TEST_F(OptionsScreen, AFailedSaveSaysWhyOnStderrAndALaterSaveIsShownAsSaved) {
     std::string afterFailure, afterSuccess;
     testing::internal::CaptureStderr();
     const int frames = Run({
-        Taps(VK_RETURN), Nothing,
+        Taps(VK_RETURN),
+        Nothing,
         [&] {
             afterFailure = OptionsNoticeShown();
             options.fileName = "game.opt";
@@ -333,8 +341,7 @@ TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     optionsRow = 9;
     int workingFire = 0;
     const int frames = Run({
-        Taps(VK_RETURN),
-        Nothing,
+        Taps(VK_RETURN), Nothing,
         [&] {
             workingFire = options.editFire;
             Tap(VK_DOWN);
@@ -388,8 +395,11 @@ TEST_F(OptionsScreen, ComingBackOpensOnTheLastRowWithoutWaiting) {
             onReturn = Highlighted();
             Tap(VK_DOWN);
         },
-        Taps(VK_DOWN), Taps(VK_DOWN), Taps(VK_DOWN),  // to Exit, which is left from a wait
-        Taps(VK_RETURN), Nothing,
+        Taps(VK_DOWN),
+        Taps(VK_DOWN),
+        Taps(VK_DOWN),  // to Exit, which is left from a wait
+        Taps(VK_RETURN),
+        Nothing,
     });
     EXPECT_EQ(onReturn, (TSeenHighlight{6, THighlight::Blue}));
 

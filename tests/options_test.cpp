@@ -15,13 +15,12 @@
 namespace {
 
 TSettings Current(const TGameOptions& game) {
-    return {game.screen, game.fire, game.shield, game.thrust, game.reverseThrust, game.rotateLeft,
-            game.rotateRight};
+    return {game.screen, game.fire, game.shield, game.thrust, game.reverseThrust, game.rotateLeft, game.rotateRight};
 }
 
 TSettings Working(const TGameOptions& game) {
-    return {game.editScreen, game.editFire, game.editShield, game.editThrust, game.editReverseThrust,
-            game.editRotateLeft, game.editRotateRight};
+    return {game.editScreen,        game.editFire,       game.editShield,     game.editThrust,
+            game.editReverseThrust, game.editRotateLeft, game.editRotateRight};
 }
 
 void SetCurrent(TGameOptions& game, const TSettings& values) {
@@ -38,6 +37,7 @@ constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
 
 TEST(KeyNames, SpotChecksIncludingTheTrailingBlankAndTheUnnamedCodes) {
     const TGameOptions game;
+    // clang-format off
     const struct {
         int code;
         const char* name;
@@ -52,6 +52,7 @@ TEST(KeyNames, SpotChecksIncludingTheTrailingBlankAndTheUnnamedCodes) {
         {124, ""},             {143, ""},            {187, ""},            {189, ""},
         {220, ""},             {237, ""},            {250, ""},
     };
+    // clang-format on
     for (const auto& entry : cases) {
         EXPECT_EQ(game.keyNames[entry.code], entry.name) << "code " << entry.code;
         EXPECT_EQ(game.KeyName(entry.code), entry.name) << "code " << entry.code;
@@ -102,8 +103,8 @@ TEST(GameOptionsFile, TheDefaultsAreWrittenAsTwentyEightLittleEndianBytes) {
     TGameOptions game;
     game.SetDefaults();
     game.Save();
-    const TBytes expected = {0x00, 0, 0, 0, 0xA2, 0, 0, 0, 0xA0, 0, 0, 0, 0x26, 0, 0, 0,
-                             0x28, 0, 0, 0,    0x25, 0, 0, 0, 0x27, 0, 0, 0};
+    const TBytes expected = {0x00, 0, 0,    0, 0xA2, 0, 0,    0, 0xA0, 0, 0,    0, 0x26, 0,
+                             0,    0, 0x28, 0, 0,    0, 0x25, 0, 0,    0, 0x27, 0, 0,    0};
     EXPECT_EQ(ReadFileBytes("game.opt"), expected);
 }
 

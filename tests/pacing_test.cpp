@@ -55,7 +55,7 @@ TEST_F(PacingTest, EarlyFrameWaitsOnlyForWhatIsLeft) {
 
 TEST_F(PacingTest, LateFrameIsShownAtOnceAndTheScheduleRestartsFromThen) {
     PaceFrame();
-    PaceFrame();  // carry now 40
+    PaceFrame();              // carry now 40
     AdvanceManualClock(100);  // a long hitch
     EXPECT_EQ(PaceFrame(), 0);
     // Lost time is not made up: the next frames follow the normal pattern from the late one,

@@ -27,7 +27,13 @@ TAsteroid& OnlyAsteroid(int x, int y, int size) {
 }
 
 TEST_F(PlayfieldTest, StruckAsteroidsBreakBySize) {
-    struct Case { int size; std::size_t fragments; int fragmentSize; int points; const char* sound; };
+    struct Case {
+        int size;
+        std::size_t fragments;
+        int fragmentSize;
+        int points;
+        const char* sound;
+    };
     const Case cases[] = {
         {3, 2, 2, 0, "res/lg.wav"},
         {2, 2, 1, 0, "res/med.wav"},
@@ -118,7 +124,11 @@ TEST_F(PlayfieldTest, ASaucerTouchingAnAsteroidIsRemovedWithoutPointsOfItsOwn) {
 }
 
 TEST_F(PlayfieldTest, AsteroidSpeedDependsOnSizeAndBonus) {
-    struct Case { float bonus; int size; float speed; };
+    struct Case {
+        float bonus;
+        int size;
+        float speed;
+    };
     const Case cases[] = {{0, 3, 0.1f}, {1, 3, 0.2f}, {1, 2, 0.5f}, {1, 1, 1.0f}, {5, 1, 1.4f}, {1, 7, 0.0f}};
     for (const Case& c : cases) {
         TAsteroid::SetSpeedBonus(c.bonus);
@@ -131,10 +141,12 @@ TEST_F(PlayfieldTest, AsteroidSpeedDependsOnSizeAndBonus) {
 }
 
 TEST_F(PlayfieldTest, WrapAroundIsStrictAndDropsTheOvershoot) {
-    struct Case { float x, y, expectedX, expectedY; };
+    struct Case {
+        float x, y, expectedX, expectedY;
+    };
     const Case cases[] = {
         {800, 600, 800, 600}, {800.5f, 300, 0, 300}, {-0.1f, 300, 800, 300},
-        {0, 0, 0, 0}, {400, 600.5f, 400, 0}, {400, -0.1f, 400, 600},
+        {0, 0, 0, 0},         {400, 600.5f, 400, 0}, {400, -0.1f, 400, 600},
     };
     for (const Case& c : cases) {
         TAsteroid object;
@@ -176,16 +188,17 @@ TEST_F(PlayfieldTest, ASparkDriftsAndFalls) {
 }
 
 TEST_F(PlayfieldTest, MissilesLiveOnTheEdgeAndDieOnePixelBeyond) {
-    struct Case { int x, y, angle; bool alive; };
+    struct Case {
+        int x, y, angle;
+        bool alive;
+    };
     const Case cases[] = {
-        {792, 300, 0, true},     // moves to 800
-        {793, 300, 0, false},    // moves to 801
-        {8, 300, 180, true},     // to 0
-        {7, 300, 180, false},    // to -1
-        {400, 592, 90, true},    // to 600
-        {400, 593, 90, false},
-        {400, 8, 270, true},
-        {400, 7, 270, false},
+        {792, 300, 0, true},   // moves to 800
+        {793, 300, 0, false},  // moves to 801
+        {8, 300, 180, true},   // to 0
+        {7, 300, 180, false},  // to -1
+        {400, 592, 90, true},  // to 600
+        {400, 593, 90, false}, {400, 8, 270, true}, {400, 7, 270, false},
     };
     for (const Case& c : cases) {
         ClearField();
@@ -213,10 +226,9 @@ TEST(Degrees, WholeQuarterTurnsAreExactAndOtherAnglesAsBefore) {
         double degrees;
         double cosine, sine;
     } quarters[] = {
-        {0, 1, 0},      {90, 0, 1},     {180, -1, 0},    {270, 0, -1},   {360, 1, 0},
-        {450, 0, 1},    {540, -1, 0},   {720, 1, 0},     {-90, 0, -1},   {-180, -1, 0},
-        {-270, 0, 1},   {-360, 1, 0},   {-450, 0, -1},   {3690, 0, 1},   {-3690, 0, -1},
-        {-0.0, 1, 0},   {90.0 * 1000001, 0, 1},
+        {0, 1, 0},      {90, 0, 1},   {180, -1, 0},           {270, 0, -1}, {360, 1, 0},  {450, 0, 1},   {540, -1, 0},
+        {720, 1, 0},    {-90, 0, -1}, {-180, -1, 0},          {-270, 0, 1}, {-360, 1, 0}, {-450, 0, -1}, {3690, 0, 1},
+        {-3690, 0, -1}, {-0.0, 1, 0}, {90.0 * 1000001, 0, 1},
     };
     for (const auto& q : quarters) {
         EXPECT_EQ(CosDeg(q.degrees), q.cosine) << q.degrees;

@@ -35,8 +35,8 @@ TPixmap MakePixmap(int width, int height) {
     TPixmap pixmap{width, height, {}};
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            pixmap.pixels.push_back(0xFF000000u | std::uint32_t(x * 40 + 1) << 16 |
-                                    std::uint32_t(y * 50 + 2) << 8 | std::uint32_t(x * 7 + y * 11 + 3));
+            pixmap.pixels.push_back(0xFF000000u | std::uint32_t(x * 40 + 1) << 16 | std::uint32_t(y * 50 + 2) << 8 |
+                                    std::uint32_t(x * 7 + y * 11 + 3));
     return pixmap;
 }
 

@@ -31,7 +31,9 @@ TEST(Random, StartsFromTheSameStateAndTheSeedChangesIt) {
 }
 
 TEST(Random, IntegersCoverTheRangeWithBothEndsWhicheverWayItIsGiven) {
-    struct Case { int lo, hi; };
+    struct Case {
+        int lo, hi;
+    };
     const Case cases[] = {{1, 3}, {3, 1}, {-2, 2}, {5, 5}, {-150, 40}};
     SeedRandom(7);
     for (const Case& c : cases) {

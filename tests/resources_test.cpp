@@ -121,19 +121,15 @@ TEST(Resources, EveryEmbeddedFileMatchesItsFormat) {
         const std::span<const std::uint8_t> bytes = Find(row.name);
         ASSERT_FALSE(bytes.empty()) << "not embedded";
         switch (row.kind) {
-        case TKind::Png:
-            CheckPng(row, bytes);
-            break;
-        case TKind::Wav:
-            CheckWav(row, bytes);
-            break;
-        case TKind::Font:
-            ASSERT_GE(bytes.size(), 4u);
-            EXPECT_EQ(bytes[0], 0x00);
-            EXPECT_EQ(bytes[1], 0x01);
-            EXPECT_EQ(bytes[2], 0x00);
-            EXPECT_EQ(bytes[3], 0x00);
-            break;
+            case TKind::Png: CheckPng(row, bytes); break;
+            case TKind::Wav: CheckWav(row, bytes); break;
+            case TKind::Font:
+                ASSERT_GE(bytes.size(), 4u);
+                EXPECT_EQ(bytes[0], 0x00);
+                EXPECT_EQ(bytes[1], 0x01);
+                EXPECT_EQ(bytes[2], 0x00);
+                EXPECT_EQ(bytes[3], 0x00);
+                break;
         }
     }
 }
@@ -181,8 +177,8 @@ TPicture Decode(const std::string& name) {
     return picture;
 }
 
-const char* const kMaskedPictures[] = {"res/lg.png",   "res/med.png",    "res/sm.png",
-                                       "res/ufo.png",  "res/turret.png", "res/ship.png",
+const char* const kMaskedPictures[] = {"res/lg.png",     "res/med.png",        "res/sm.png",
+                                       "res/ufo.png",    "res/turret.png",     "res/ship.png",
                                        "res/shield.png", "res/ufomissile.png", "res/missile.png"};
 
 TEST(ResourcePictures, ShapesSitOnATransparentBlackBorder) {

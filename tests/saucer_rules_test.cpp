@@ -103,9 +103,9 @@ TEST_F(SaucerRules, PicksTheNextWaypointAheadOncePastTheOld) {
         bool passed;
     };
     const Case cases[] = {
-        {2, 0, 300, 301, true},     // moves to 302, past 301
-        {2, 0, 300, 303, false},    // reaches 302 only
-        {1, 180, 500, 499, true},   // moves to 498
+        {2, 0, 300, 301, true},    // moves to 302, past 301
+        {2, 0, 300, 303, false},   // reaches 302 only
+        {1, 180, 500, 499, true},  // moves to 498
         {1, 180, 500, 497, false},
     };
     for (const Case& c : cases) {
@@ -185,8 +185,8 @@ TEST_F(SaucerRules, AnimatesOneFrameEachTimeMoreThanFiftyMillisecondsHavePassed)
         int frame;    // expected afterwards
     };
     const Step steps[] = {
-        {50, 0},  {1, 1},   {50, 1},  {1, 2},  {200, 3},  // a long gap is still one step
-        {51, 0},  {51, 1},  {0, 1},   {51, 2}, {51, 3},   {51, 0},
+        {50, 0}, {1, 1},  {50, 1}, {1, 2},  {200, 3},  // a long gap is still one step
+        {51, 0}, {51, 1}, {0, 1},  {51, 2}, {51, 3},  {51, 0},
     };
     int elapsed = 0;
     for (const Step& step : steps) {

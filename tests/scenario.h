@@ -33,4 +33,3 @@ protected:
     // The temporary working folder of this test (files the game writes land here).
     const std::string folder = temporaryFolder_.Path().string();
 };
-

@@ -56,9 +56,14 @@ TEST_F(ScreensTest, CentredTextRoundsTowardZeroAndLandsInTheMiddle) {
 
 TEST_F(ScreensTest, TheMenuHighlightIsABlueBoxOverTheChosenItem) {
     ClearField();
-    struct Case { int state, choice, boxY; };
-    const Case cases[] = {{STATE_TITLE, 1, 200}, {STATE_TITLE, 3, 300}, {STATE_GAME_MENU, 4, 350},
-                          {STATE_TITLE, 4, -1}, {STATE_GAME_MENU, 1, -1}};
+    struct Case {
+        int state, choice, boxY;
+    };
+    const Case cases[] = {{STATE_TITLE, 1, 200},
+                          {STATE_TITLE, 3, 300},
+                          {STATE_GAME_MENU, 4, 350},
+                          {STATE_TITLE, 4, -1},
+                          {STATE_GAME_MENU, 1, -1}};
     for (const Case& c : cases) {
         gameState = c.state;
         menuChoice = c.choice;

@@ -63,8 +63,8 @@ TEST(SaveScreenshot, WritesTheWholeFrameAsAnRgbPngNamedAfterNow) {
     const TBytes bytes = ReadFileBytes(files[0]);
     ASSERT_GE(bytes.size(), 33u);
     const TBytes header(bytes.begin(), bytes.begin() + 29);
-    const TBytes expected = {0x89, 'P',  'N',  'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D',
-                             'R',  0,    0,    0x03, 0x20, 0,   0,    0x02, 0x58, 8, 2, 0, 0, 0};
+    const TBytes expected = {0x89, 'P', 'N', 'G',  0x0D, 0x0A, 0x1A, 0x0A, 0,    0, 0, 13, 'I', 'H', 'D',
+                             'R',  0,   0,   0x03, 0x20, 0,    0,    0x02, 0x58, 8, 2, 0,  0,   0};
     EXPECT_EQ(header, expected);
 
     // The picture is the frame: the rectangle where it was drawn, black elsewhere.
@@ -83,7 +83,6 @@ TEST(SaveScreenshot, WritesTheWholeFrameAsAnRgbPngNamedAfterNow) {
     EXPECT_EQ(pixel(40, 60), (std::vector<int>{0, 0, 0}));
     EXPECT_EQ(pixel(799, 599), (std::vector<int>{0, 0, 0}));
 }
-
 
 // The top-left pixel of a PNG file as 0xRRGGBB, or -1 when it does not read.
 long TopLeftPixelOf(const std::string& path) {

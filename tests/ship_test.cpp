@@ -56,7 +56,9 @@ TEST_F(ShipTest, TurningFromRestAcceleratesToFourDegreesAndDampsAfterRelease) {
 }
 
 TEST_F(ShipTest, RotationWrapsPastThreeSixtyButNotAtIt) {
-    struct Case { float rotation, speed, expected; };
+    struct Case {
+        float rotation, speed, expected;
+    };
     const Case cases[] = {{359, 4, 3}, {356, 4, 360}, {1, -4, 357}, {2, -2, 0}};
     for (const Case& c : cases) {
         ship->rotation = c.rotation;
@@ -141,9 +143,12 @@ TEST_F(ShipTest, TheMeterRecoversByATenthAndStopsAtAHundred) {
 }
 
 TEST(ShieldMeter, ColourByCharge) {
-    struct Case { float charge; int red, green, blue; };
+    struct Case {
+        float charge;
+        int red, green, blue;
+    };
     const Case cases[] = {
-        {100, 0, 225, 0}, {75.1f, 0, 225, 0}, {75, 255, 255, 0}, {35.1f, 255, 255, 0},
+        {100, 0, 225, 0},  {75.1f, 0, 225, 0}, {75, 255, 255, 0}, {35.1f, 255, 255, 0},
         {35, 255, 255, 0}, {34.9f, 225, 0, 0}, {0.5f, 225, 0, 0},
     };
     for (const Case& c : cases) {
@@ -171,8 +176,8 @@ TEST_F(ShipTest, ASaucerMissileCostsOneShipAndFivePointsTheSecondFliesOn) {
 TEST_F(ShipTest, TheShieldStopsSaucerMissilesOnlyWithinItsUnscaledPicture) {
     shieldOn = 1;
     Hold(keyShield);
-    TMissile::Create(405, 300, 0, 0, 0, OWNER_UFO);   // inside the 32 × 32 shield
-    TMissile::Create(400, 328, 0, 0, 0, OWNER_UFO);   // in the drawn ring only
+    TMissile::Create(405, 300, 0, 0, 0, OWNER_UFO);  // inside the 32 × 32 shield
+    TMissile::Create(400, 328, 0, 0, 0, OWNER_UFO);  // in the drawn ring only
     TShip::UpdateAll();
     EXPECT_EQ(shipList.Count(), 1u);
     EXPECT_EQ(missileList.Count(), 1u);
@@ -190,7 +195,11 @@ TEST_F(SaucerTest, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
     TUfo& ufo = *ufoList.First();
     ufo.x = 100;
     ufo.y = 300;
-    struct Case { float turret; int aim; float expected; };
+    struct Case {
+        float turret;
+        int aim;
+        float expected;
+    };
     const Case cases[] = {{-1, 0, -1}, {1, 0, -1}, {10, 0, 8}, {-10, 0, -8}, {0, 0, 0}};
     for (const Case& c : cases) {
         ufo.turretAngle = c.turret;
@@ -258,7 +267,10 @@ TEST_F(SaucerTest, RammingTheUnshieldedShipDestroysBothForNoPoints) {
 }
 
 TEST_F(SaucerTest, LeavesOnlyBeyondTwentyPixelsOutside) {
-    struct Case { float x; bool alive; };
+    struct Case {
+        float x;
+        bool alive;
+    };
     const Case cases[] = {{820, true}, {-20, true}, {820.5f, false}, {-20.5f, false}};
     for (const Case& c : cases) {
         ClearField();

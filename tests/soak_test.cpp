@@ -89,7 +89,7 @@ std::string Hex(std::uint32_t value) {
 // different screens, and the options screen runs its own frames inside the title's or the
 // in-game menu's, whose state stays as it was meanwhile.
 enum TScreen { kTitle, kPlaying, kPaused, kGameMenu, kContinue, kGameOver, kOptions, kScreenCount };
-constexpr const char* kScreenNames[kScreenCount] = {"title", "playing", "paused", "in-game menu",
+constexpr const char* kScreenNames[kScreenCount] = {"title",     "playing",   "paused",        "in-game menu",
                                                     "ship lost", "game over", "options screen"};
 
 TScreen ScreenShown() {
@@ -297,11 +297,13 @@ private:
 
     void TapNameKey() {
         const int roll = Below(100);
+        // clang-format off
         if (roll < 68) Tap('A' + Below(26));
         else if (roll < 83) Tap('0' + Below(10));
         else if (roll < 91) Tap(VK_SPACE);
         else if (roll < 97) Tap(VK_BACK);
         else Tap(Chance(0.5) ? VK_COMMA : VK_PERIOD);  // punctuation adds nothing
+        // clang-format on
     }
 
     void OnGameOver() {
@@ -321,9 +323,11 @@ private:
     // often some other key, now and then a key with a meaning of its own elsewhere.
     int BindingKey(int row) {
         static constexpr int kDefaults[] = {VK_LCONTROL, VK_LSHIFT, VK_UP, VK_DOWN, VK_LEFT, VK_RIGHT};
-        static constexpr int kPlain[] = {'A', 'D', 'S', 'W', 'Z', 'X', '1', '5', VK_TAB, VK_HOME, VK_END,
-                                         VK_INSERT, VK_DELETE, VK_NUMPAD0, VK_NUMPAD0 + 8, VK_RSHIFT,
-                                         VK_RCONTROL, VK_LMENU, VK_COMMA, 189 /* no name */, 230 /* none */};
+        static constexpr int kPlain[] = {'A',       'D',         'S',       'W',        'Z',
+                                         'X',       '1',         '5',       VK_TAB,     VK_HOME,
+                                         VK_END,    VK_INSERT,   VK_DELETE, VK_NUMPAD0, VK_NUMPAD0 + 8,
+                                         VK_RSHIFT, VK_RCONTROL, VK_LMENU,  VK_COMMA,   189 /* no name */,
+                                         230 /* none */};
         static constexpr int kOdd[] = {VK_RETURN, VK_ESCAPE, VK_PAUSE, VK_BACK, VK_SPACE};
         const int roll = Below(100);
         if (roll < 55) return kDefaults[row - 2];
@@ -455,19 +459,21 @@ public:
         for (int screen = 0; screen < kScreenCount; ++screen) {
             std::printf(" %s %d;", kScreenNames[screen], framesOn[screen]);
         }
-        std::printf("\n[ soak     ]   games %d, levels cleared %d (highest level %d), ships lost %d, "
-                    "extra ships %d, game overs %d, name entries %d, high scores stored %d\n",
-                    gamesStarted, levelsCleared, highestLevel, shipsLost, extraShips, gameOvers, nameEntries,
-                    highScoresStored);
-        std::printf("[ soak     ]   pauses %d, in-game menus %d, options screens %d from the title and %d "
-                    "from the in-game menu; options Save %d, Defaults %d, Exit %d, keys bound %d, screen "
-                    "toggled %d; quits from the title %d and the in-game menu %d\n",
-                    pauses, gameMenus, optionsEntered[0], optionsEntered[1], optionsSaves, optionsDefaults,
-                    optionsExits, keysBound, screenToggles, quitsFromTitle, quitsFromGameMenu);
-        std::printf("[ soak     ]   peaks: asteroids %zu, missiles %zu, saucers %zu, sparks %zu; frames with "
-                    "a saucer %d, saucer y %.1f..%.1f; longest name %zu; F2 taps %d\n",
-                    peakAsteroids, peakMissiles, peakSaucers, peakSparks, framesWithSaucer, lowestSaucerY,
-                    highestSaucerY, longestName, player_.f2Taps);
+        std::printf(
+            "\n[ soak     ]   games %d, levels cleared %d (highest level %d), ships lost %d, "
+            "extra ships %d, game overs %d, name entries %d, high scores stored %d\n",
+            gamesStarted, levelsCleared, highestLevel, shipsLost, extraShips, gameOvers, nameEntries, highScoresStored);
+        std::printf(
+            "[ soak     ]   pauses %d, in-game menus %d, options screens %d from the title and %d "
+            "from the in-game menu; options Save %d, Defaults %d, Exit %d, keys bound %d, screen "
+            "toggled %d; quits from the title %d and the in-game menu %d\n",
+            pauses, gameMenus, optionsEntered[0], optionsEntered[1], optionsSaves, optionsDefaults, optionsExits,
+            keysBound, screenToggles, quitsFromTitle, quitsFromGameMenu);
+        std::printf(
+            "[ soak     ]   peaks: asteroids %zu, missiles %zu, saucers %zu, sparks %zu; frames with "
+            "a saucer %d, saucer y %.1f..%.1f; longest name %zu; F2 taps %d\n",
+            peakAsteroids, peakMissiles, peakSaucers, peakSparks, framesWithSaucer, lowestSaucerY, highestSaucerY,
+            longestName, player_.f2Taps);
         std::printf("[ soak     ]   heap in use after warm-up:");
         for (const TMemorySample& sample : memory) {
             std::printf(" %d: %.2f MB (spark peak %zu);", sample.frame, sample.bytes / 1048576.0, sample.sparkPeak);
@@ -491,9 +497,9 @@ public:
 
 private:
     void Broken(const std::string& rule, const TSnapshot& at) {
-        broken_.Add(rule, "frame " + std::to_string(presented_) + " (state " + std::to_string(at.state) +
-                              ", level " + std::to_string(at.level) + ", score " + std::to_string(at.score) +
-                              ", ships " + std::to_string(at.shipsLeft) + ")");
+        broken_.Add(rule, "frame " + std::to_string(presented_) + " (state " + std::to_string(at.state) + ", level " +
+                              std::to_string(at.level) + ", score " + std::to_string(at.score) + ", ships " +
+                              std::to_string(at.shipsLeft) + ")");
     }
 
     void Check(bool holds, const char* rule, const TSnapshot& at) {
@@ -511,9 +517,12 @@ private:
             // read their keys, so it is the state at the start of the frame that counts: the
             // in-game menu takes Escape before Enter on Exit Game and may already have gone
             // back to play.
-            if (prev_.state == STATE_TITLE) ++quitsFromTitle;
-            else if (prev_.state == STATE_GAME_MENU) ++quitsFromGameMenu;
-            else Broken("only the title's Exit and the in-game menu's Exit Game quit", TakeSnapshot());
+            if (prev_.state == STATE_TITLE)
+                ++quitsFromTitle;
+            else if (prev_.state == STATE_GAME_MENU)
+                ++quitsFromGameMenu;
+            else
+                Broken("only the title's Exit and the in-game menu's Exit Game quit", TakeSnapshot());
             quitGame = 0;
         }
 
@@ -537,8 +546,8 @@ private:
         if (state == STATE_TITLE) {
             // The return to the title takes the saucers and missiles away, so nothing is
             // left that could break the fifteen title asteroids.
-            Check(now.ships == 0 && now.missiles == 0 && now.saucers == 0,
-                  "no ship, missile or saucer on the title", now);
+            Check(now.ships == 0 && now.missiles == 0 && now.saucers == 0, "no ship, missile or saucer on the title",
+                  now);
             Check(now.asteroids == 15, "fifteen asteroids behind the title", now);
         } else {
             Check(level >= 1, "level is 1 or more in a game", now);
@@ -604,8 +613,7 @@ private:
             highestSaucerY = std::max(highestSaucerY, ufo.y);
         });
         missileList.ForEach([&](TMissile& missile) {
-            const bool inside =
-                missile.x >= 0 && missile.x <= kPlayWidth && missile.y >= 0 && missile.y <= kPlayHeight;
+            const bool inside = missile.x >= 0 && missile.x <= kPlayWidth && missile.y >= 0 && missile.y <= kPlayHeight;
             // A missile leaves the list in the update that takes it out of the area. The
             // one exception is a shot a saucer fired in this frame, after the missiles
             // moved: it starts at the saucer's whole-pixel position, which may be in the

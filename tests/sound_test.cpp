@@ -27,13 +27,16 @@ std::vector<std::uint8_t> MakeWav(int seconds = 30) {
         bytes.insert(bytes.end(), begin, begin + size);
     };
     auto put32 = [&](std::uint32_t value) { AppendInt(bytes, static_cast<std::int32_t>(value)); };
-    auto put16 = [&](std::uint16_t value) { bytes.push_back(std::uint8_t(value)); bytes.push_back(std::uint8_t(value >> 8)); };
+    auto put16 = [&](std::uint16_t value) {
+        bytes.push_back(std::uint8_t(value));
+        bytes.push_back(std::uint8_t(value >> 8));
+    };
     put("RIFF", 4);
     put32(36 + dataSize);
     put("WAVEfmt ", 8);
     put32(16);
-    put16(1);     // PCM
-    put16(1);     // mono
+    put16(1);  // PCM
+    put16(1);  // mono
     put32(rate);
     put32(rate);  // bytes per second
     put16(1);     // block align

@@ -114,7 +114,8 @@ inline void AppendInt(TBytes& bytes, std::int32_t value) {
 // short file.
 inline std::uint32_t LittleEndian32(std::span<const std::uint8_t> bytes, std::size_t offset) {
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4 && offset + i < bytes.size(); ++i) value |= std::uint32_t(bytes[offset + i]) << (8 * i);
+    for (std::size_t i = 0; i < 4 && offset + i < bytes.size(); ++i)
+        value |= std::uint32_t(bytes[offset + i]) << (8 * i);
     return value;
 }
 
@@ -131,7 +132,8 @@ inline TBytes OptionsFileBytes(const TSettings& values) {
 // The settings the game reads from these bytes.
 inline TSettings SettingsReadFrom(const TBytes& file) {
     TSettings settings{};
-    for (std::size_t i = 0; i < settings.size(); ++i) settings[i] = static_cast<std::int32_t>(LittleEndian32(file, 4 * i));
+    for (std::size_t i = 0; i < settings.size(); ++i)
+        settings[i] = static_cast<std::int32_t>(LittleEndian32(file, 4 * i));
     return settings;
 }
 

@@ -164,8 +164,7 @@ double SegmentDistance(double px, double py, TPoint a, TPoint b) {
 }
 
 // An anti-aliased line of the given width, drawn where `mask` allows.
-void DrawLine(TCanvas& cv, TPoint a, TPoint b, double width, TRgb colour, double opacity,
-              const TInside& mask) {
+void DrawLine(TCanvas& cv, TPoint a, TPoint b, double width, TRgb colour, double opacity, const TInside& mask) {
     const int x0 = static_cast<int>(std::floor(std::min(a.x, b.x) - width - 1));
     const int x1 = static_cast<int>(std::ceil(std::max(a.x, b.x) + width + 1));
     const int y0 = static_cast<int>(std::floor(std::min(a.y, b.y) - width - 1));
@@ -219,8 +218,7 @@ bool WritePng(const char* path, int width, int height, int channels, const std::
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y)
-        png_write_row(png, pixels + static_cast<size_t>(y) * width * channels);
+    for (int y = 0; y < height; ++y) png_write_row(png, pixels + static_cast<size_t>(y) * width * channels);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(file) == 0;
@@ -233,8 +231,7 @@ struct TCrater {
 };
 
 // A grey, cratered rock filling its picture, lit from the upper left.
-TCanvas DrawRock(int width, int height, std::uint64_t seed, int craterCount, double craterMin,
-                 double craterMax) {
+TCanvas DrawRock(int width, int height, std::uint64_t seed, int craterCount, double craterMin, double craterMax) {
     TRng rng(seed);
     TCanvas cv(width, height);
     const double cx = width / 2.0, cy = height / 2.0;
@@ -344,12 +341,13 @@ TCanvas DrawShip() {
         const double t = Clamp01((y - 3.0) / 26.0) * 0.8 + Clamp01((30.0 - x) / 26.0) * 0.2;
         TRgb c = Mix(blueLit, blueDark, t);
         // Panel line along each wing.
-        const double wingLine = std::min(SegmentDistance(x, y, {8.5, 6.0}, {20.0, 13.2}),
-                                         SegmentDistance(x, y, {8.5, 26.0}, {20.0, 18.8}));
+        const double wingLine =
+            std::min(SegmentDistance(x, y, {8.5, 6.0}, {20.0, 13.2}), SegmentDistance(x, y, {8.5, 26.0}, {20.0, 18.8}));
         if (wingLine < 0.45) c = c * 0.72;
         return c;
     };
-    Paint(cv, [&](double x, double y) { return InPolygon(body, x, y); }, bodyShade);
+    Paint(
+        cv, [&](double x, double y) { return InPolygon(body, x, y); }, bodyShade);
 
     // White leading edges of the wings.
     const TInside inBody = [&](double x, double y) { return InPolygon(body, x, y); };
@@ -360,9 +358,7 @@ TCanvas DrawShip() {
     const std::vector<TPoint>& fuselage = kShipFuselage;
     Paint(
         cv, [&](double x, double y) { return InPolygon(fuselage, x, y); },
-        [&](double, double y) {
-            return Mix(Rgb255(255, 255, 255), Rgb255(175, 190, 220), Clamp01((y - 13.2) / 5.6));
-        });
+        [&](double, double y) { return Mix(Rgb255(255, 255, 255), Rgb255(175, 190, 220), Clamp01((y - 13.2) / 5.6)); });
 
     // Cockpit canopy with a highlight.
     Paint(
@@ -401,8 +397,8 @@ TCanvas DrawUfo() {
         };
         auto shade = [&](double x, double y) {
             x -= ox;
-            const double dOuter = ar - std::hypot(x - ax, y - ay);  // distance to the outer rim
-            const double dInner = std::hypot(x - bx, y - by) - br;  // to the inner edge
+            const double dOuter = ar - std::hypot(x - ax, y - ay);             // distance to the outer rim
+            const double dInner = std::hypot(x - bx, y - by) - br;             // to the inner edge
             const double across = Clamp01(dInner / (dInner + dOuter + 1e-9));  // 0 inner, 1 outer
             // Rounded like a tube: brightest a little inside the outer rim, lit from above.
             const double bulge = std::sin(across * kPi);
@@ -455,17 +451,17 @@ TCanvas DrawTurret() {
     // Barrel first, the square over its root.
     Paint(
         cv, [](double x, double y) { return x >= 11.0 && x < 15.0 && y >= 6.6 && y < 9.4; },
-        [](double, double y) {
-            return Mix(Rgb255(255, 170, 255), Rgb255(150, 30, 150), Clamp01((y - 6.6) / 2.8));
-        });
+        [](double, double y) { return Mix(Rgb255(255, 170, 255), Rgb255(150, 30, 150), Clamp01((y - 6.6) / 2.8)); });
     Paint(
         cv, [](double x, double y) { return x >= 3.0 && x < 13.0 && y >= 3.0 && y < 13.0; },
         [](double x, double y) {
             // Bevelled: light top and left edges, dark bottom and right.
             const double l = x - 3.0, t = y - 3.0, r = 13.0 - x, b = 13.0 - y;
             TRgb c = Rgb255(210, 40, 200);
-            if (std::min(l, t) < 1.0 && std::min(l, t) <= std::min(r, b)) c = Rgb255(255, 140, 250);
-            else if (std::min(r, b) < 1.0) c = Rgb255(120, 15, 115);
+            if (std::min(l, t) < 1.0 && std::min(l, t) <= std::min(r, b))
+                c = Rgb255(255, 140, 250);
+            else if (std::min(r, b) < 1.0)
+                c = Rgb255(120, 15, 115);
             // Round hatch in the middle.
             const double d = std::hypot(x - 8.0, y - 8.0);
             if (d < 2.6) c = Mix(Rgb255(90, 10, 90), Rgb255(255, 120, 250), Clamp01((8.6 - x - (y - 8.0)) / 5.0) * 0.6);
@@ -494,7 +490,8 @@ TCanvas DrawShield() {
             const double len = rng.Range(2.0, 3.4);
             const TPoint q{p.x + std::cos(angle) * len, p.y + std::sin(angle) * len};
             DrawLine(cv, p, q, width, green, 0.95, inner);
-            if (rng.Uniform() < 0.22 && width > 0.7) crackle(q, angle + rng.Range(-1.4, 1.4), steps - s - 1, width * 0.75);
+            if (rng.Uniform() < 0.22 && width > 0.7)
+                crackle(q, angle + rng.Range(-1.4, 1.4), steps - s - 1, width * 0.75);
             p = q;
             if (std::hypot(p.x - cx, p.y - cy) > radius - 1.0) break;
         }
@@ -544,7 +541,6 @@ std::vector<std::uint8_t> DrawSparkRgba() {
     return out;
 }
 
-
 // --- Desktop icon -----------------------------------------------------------------------
 
 // The application menu's icon: the ship climbing to the upper right over a dark disc of
@@ -553,11 +549,11 @@ std::vector<std::uint8_t> DrawSparkRgba() {
 // (stars, canopy, exhaust) come in from larger sizes.
 namespace icon {
 
-constexpr double kDesign = 32.0;              // the design square
-constexpr double kDiscRadius = 15.2;          // leaves a little room for the rim's smoothing
-constexpr double kShipScale = 0.86;           // ship units per design unit
-constexpr double kShipAngleDegrees = -45.0;   // nose up and to the right
-constexpr TPoint kShipPivot = {17.0, 16.0};   // the ship's middle, put at the icon's centre
+constexpr double kDesign = 32.0;             // the design square
+constexpr double kDiscRadius = 15.2;         // leaves a little room for the rim's smoothing
+constexpr double kShipScale = 0.86;          // ship units per design unit
+constexpr double kShipAngleDegrees = -45.0;  // nose up and to the right
+constexpr TPoint kShipPivot = {17.0, 16.0};  // the ship's middle, put at the icon's centre
 
 const TRgb kSpaceInner = Rgb255(30, 40, 92), kSpaceOuter = Rgb255(7, 9, 30), kRim = Rgb255(96, 128, 224);
 const TRgb kHullLit = Rgb255(150, 200, 255), kHullDark = Rgb255(45, 85, 205);
@@ -611,7 +607,8 @@ TCanvas Draw(int size) {
     if (size >= 48) {
         for (const TStar& star : kStars) {
             Paint(
-                cv, [&](double x, double y) {
+                cv,
+                [&](double x, double y) {
                     const TPoint d = design(x, y);
                     return std::hypot(d.x - star.x, d.y - star.y) < star.radius;
                 },
@@ -723,11 +720,14 @@ std::string Svg() {
     svg += "      <stop offset=\"0\" stop-color=\"" + Hex(kHullLit) + "\"/>\n";
     svg += "      <stop offset=\"1\" stop-color=\"" + Hex(kHullDark) + "\"/>\n";
     svg += "    </linearGradient>\n";
-    svg += "    <linearGradient id=\"flame\" gradientUnits=\"userSpaceOnUse\" x1=\"5.2\" y1=\"0\" x2=\"0.5\" y2=\"0\">\n";
+    svg +=
+        "    <linearGradient id=\"flame\" gradientUnits=\"userSpaceOnUse\" x1=\"5.2\" y1=\"0\" x2=\"0.5\" y2=\"0\">\n";
     svg += "      <stop offset=\"0\" stop-color=\"" + Hex(kFlameHot) + "\"/>\n";
     svg += "      <stop offset=\"1\" stop-color=\"" + Hex(kFlameCool) + "\"/>\n";
     svg += "    </linearGradient>\n";
-    svg += "    <linearGradient id=\"fuselage\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"13.2\" x2=\"0\" y2=\"18.8\">\n";
+    svg +=
+        "    <linearGradient id=\"fuselage\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" y1=\"13.2\" x2=\"0\" "
+        "y2=\"18.8\">\n";
     svg += "      <stop offset=\"0\" stop-color=\"#ffffff\"/>\n";
     svg += "      <stop offset=\"1\" stop-color=\"#afbedc\"/>\n";
     svg += "    </linearGradient>\n";
@@ -958,7 +958,9 @@ TWave ShipExplodeSound() {
         double start, level, cutoff, decay;
     };
     std::vector<TBurst> bursts = {{0.0, 1.0, 9000, 0.55}};
-    for (double s : {0.22, 0.47, 0.83, 1.3}) bursts.push_back({s + rng.Range(-0.04, 0.04), rng.Range(0.35, 0.6), rng.Range(1800, 3500), rng.Range(0.18, 0.35)});
+    for (double s : {0.22, 0.47, 0.83, 1.3})
+        bursts.push_back(
+            {s + rng.Range(-0.04, 0.04), rng.Range(0.35, 0.6), rng.Range(1800, 3500), rng.Range(0.18, 0.35)});
     std::vector<TSvf> filters(bursts.size());
     TSvf rumble;
     rumble.Set(110, 0.8, rate);
@@ -1010,7 +1012,7 @@ TWave UfoThrustSound() {
     const double amps[] = {1.0, 0.55, 0.38, 0.22, 0.14, 0.09, 0.05};
     for (size_t i = 0; i < w.samples.size(); ++i) {
         const double t = static_cast<double>(i) / rate;
-        const double warble = 0.9 * std::sin(2 * kPi * 3.0 * t);       // 15 cycles
+        const double warble = 0.9 * std::sin(2 * kPi * 3.0 * t);        // 15 cycles
         const double pulse = 1.0 + 0.22 * std::sin(2 * kPi * 6.0 * t);  // 30 cycles
         double s = 0;
         for (int k = 1; k <= 7; ++k) s += amps[k - 1] * std::sin(2 * kPi * k * f0 * t + k * warble * 0.3);
@@ -1073,8 +1075,7 @@ TWave WhooshSound() {
         bodyR.Run(0.8 * shared + 0.2 * rng.Signed());
         airL.Run(rng.Signed());
         airR.Run(rng.Signed());
-        const double env = std::min(1.0, t / kAttack) * std::exp(-t / kDecay) *
-                           (1.0 - Smoothstep(kEnd * 0.7, kEnd, t));
+        const double env = std::min(1.0, t / kAttack) * std::exp(-t / kDecay) * (1.0 - Smoothstep(kEnd * 0.7, kEnd, t));
         w.samples[2 * f] = (bodyL.band + 0.3 * airL.band) * env;
         w.samples[2 * f + 1] = (bodyR.band + 0.3 * airR.band) * env;
     }
@@ -1179,8 +1180,7 @@ int main(int argc, char** argv) {
     check(SavePicture(dir, "spark.png", 64, 64, 4, DrawSparkRgba()), "spark.png");
     check(SavePicture(dir, "ufomissile.png", DrawMissile(Rgb255(200, 255, 200), Rgb255(40, 220, 60))),
           "ufomissile.png");
-    check(SavePicture(dir, "missile.png", DrawMissile(Rgb255(255, 255, 255), Rgb255(170, 185, 215))),
-          "missile.png");
+    check(SavePicture(dir, "missile.png", DrawMissile(Rgb255(255, 255, 255), Rgb255(170, 185, 215))), "missile.png");
 
     // Sounds.
     check(SaveSound(dir, "lg.wav",

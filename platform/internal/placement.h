@@ -76,9 +76,9 @@ struct TPlacement {
 // (handleX, handleY) of it on (x, y), rotated and scaled about that point, and clips the
 // covered box to `clip`. The box is grown by `margin` source pixels around the region (for
 // smoothing, which reaches half a pixel further). False when nothing can show.
-bool PlacePicture(double x, double y, double handleX, double handleY, double lowU, double lowV,
-                  double highU, double highV, double margin, const TTransform& transform,
-                  const TPixelBox& clip, TPlacement& placement);
+bool PlacePicture(double x, double y, double handleX, double handleY, double lowU, double lowV, double highU,
+                  double highV, double margin, const TTransform& transform, const TPixelBox& clip,
+                  TPlacement& placement);
 
 // The first k in [lowest, highest] at which start + k * step crosses `bound` (reaches it
 // going up for a positive step, drops below it for a negative one); highest when it never
@@ -101,9 +101,8 @@ bool PlacePicture(double x, double y, double handleX, double handleY, double low
 // Narrows the steps k in [first, end) to those where low <= start + k * step < high.
 // `inverse` is 1 / step (unused when step is 0). The answer is exact: the guess is settled
 // with integer tests, so no pixel outside the region is ever read.
-[[gnu::always_inline]] inline void NarrowSpan(std::int64_t start, std::int64_t step, double inverse,
-                                              std::int64_t low, std::int64_t high, std::int64_t& first,
-                                              std::int64_t& end) {
+[[gnu::always_inline]] inline void NarrowSpan(std::int64_t start, std::int64_t step, double inverse, std::int64_t low,
+                                              std::int64_t high, std::int64_t& first, std::int64_t& end) {
     if (first >= end) return;
     if (step == 0) {
         if (start < low || start >= high) end = first;

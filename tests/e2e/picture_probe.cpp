@@ -67,9 +67,10 @@ bool ReadXwd(const std::vector<std::uint8_t>& bytes, TPicture& picture) {
     for (std::uint32_t y = 0; y < height; ++y) {
         for (std::uint32_t x = 0; x < width; ++x) {
             const std::uint8_t* p = bytes.data() + start + std::size_t(y) * bytesPerLine + x * 4;
-            const std::uint32_t value = byteOrder == 0 ? (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 |
-                                                          std::uint32_t(p[1]) << 8 | p[0])
-                                                       : BigEndian32(p);
+            const std::uint32_t value =
+                byteOrder == 0
+                    ? (std::uint32_t(p[3]) << 24 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0])
+                    : BigEndian32(p);
             picture.pixels[std::size_t(y) * width + x] = value & 0xFFFFFFu;
         }
     }
@@ -114,8 +115,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const int left = std::atoi(argv[3]), top = std::atoi(argv[4]);
-        std::printf("%ld\n", DifferentPixels(picture, other, left, top, left + std::atoi(argv[5]),
-                                              top + std::atoi(argv[6])));
+        std::printf("%ld\n",
+                    DifferentPixels(picture, other, left, top, left + std::atoi(argv[5]), top + std::atoi(argv[6])));
         return 0;
     }
     if (argc == 2) {
