@@ -18,7 +18,7 @@ game_packages=(
 test_packages=(
     libgtest-dev googletest libbenchmark-dev
     xvfb xdotool x11-utils x11-apps libx11-dev openbox
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format
     lintian desktop-file-utils appstream file man-db librsvg2-bin
 )
 # Making the Debian package: dpkg-shlibdeps works out its dependencies.
