@@ -45,9 +45,6 @@ constexpr int kAsteroidBudgetExtraMax = 10;
 constexpr double kAsteroidClearance = 200.0;  // no level asteroid starts this close to the ship
 constexpr int kTitleAsteroids = 15;
 
-// The title menu's item that the in-game menu opens on (its Options).
-constexpr int kGameMenuFirstChoice = 2;
-
 // Asteroids, saucers and missiles all go, at a new game and back at the title; the sparks
 // of the last explosions are left to fade. Saucers and missiles left in their lists would
 // still break the title asteroids without being seen.
@@ -183,10 +180,7 @@ void PlayingFrame() {
     }
     // 6. The player's keys for the game itself: pause, the in-game menu, a screenshot.
     if (KeyHit(VK_PAUSE)) gameState = STATE_PAUSED;
-    if (KeyHit(VK_ESCAPE)) {
-        menuChoice = kGameMenuFirstChoice;
-        gameState = STATE_GAME_MENU;
-    }
+    if (KeyHit(VK_ESCAPE)) OpenGameMenu();
     if (KeyHit(VK_F2)) SaveScreenshot();
     // 7. An extra ship for every extraShipStep points.
     if (score > nextExtraShipScore) {

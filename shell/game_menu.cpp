@@ -24,6 +24,11 @@ int ItemY(int choice) {
 
 }  // namespace
 
+void OpenGameMenu() {
+    menuChoice = kItemOptions;
+    gameState = STATE_GAME_MENU;
+}
+
 void DrawGameMenu() {
     SetFont(&largeFont);
     SetTransform(0, 1, 1);
