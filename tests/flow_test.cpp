@@ -28,7 +28,11 @@
 
 namespace {
 
-using FlowTest = GameScenario;
+class FlowTest : public GameScenario {
+protected:
+    // A new game whose last ship is lost at once, so the game-over screen shows `finalScore`.
+    static void ReachGameOverWithScore(int finalScore);
+};
 
 int AsteroidCost(int size) { return size == 3 ? 5 : size == 2 ? 3 : 2; }
 
@@ -36,6 +40,15 @@ int AsteroidCost(int size) { return size == 3 ? 5 : size == 2 ? 3 : 2; }
 void OverheatShipNextFrame() {
     shieldCharge = 1;
     Hold(keyShield);
+}
+
+void FlowTest::ReachGameOverWithScore(int finalScore) {
+    StartGame();
+    shipsLeft = 1;
+    OverheatShipNextFrame();
+    Frames(1);
+    ASSERT_EQ(shipsLeft, 0);
+    score = finalScore;
 }
 
 TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheShip) {
@@ -379,12 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
-    StartGame();
-    shipsLeft = 1;
-    OverheatShipNextFrame();
-    Frames(1);
-    ASSERT_EQ(shipsLeft, 0);
-    score = 600;
+    ASSERT_NO_FATAL_FAILURE(ReachGameOverWithScore(600));
     for (int key : {'Z', 'O', 'E'}) {
         Tap(key);
         Frames(1);
@@ -406,12 +414,7 @@ TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
 // shown for this run, and stderr gets one line with the path and the reason.
 TEST_F(FlowTest, AHighScoreThatCannotBeWrittenStaysShownAndIsReportedOnStderr) {
     ASSERT_TRUE(std::filesystem::create_directory(highScoreFile));
-    StartGame();
-    shipsLeft = 1;
-    OverheatShipNextFrame();
-    Frames(1);
-    ASSERT_EQ(shipsLeft, 0);
-    score = 600;
+    ASSERT_NO_FATAL_FAILURE(ReachGameOverWithScore(600));
     Tap('Z');
     Frames(1);
     testing::internal::CaptureStderr();
