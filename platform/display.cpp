@@ -38,11 +38,17 @@ struct TDisplay {
     SDL_ScaleMode scaleMode = SDL_ScaleModeLinear;
 };
 
+// The window's drawing area is held at this many canvases each way at most, or at the
+// largest screen when that is larger: every pixel of the window costs memory in the
+// renderer, and a window dragged (or set by a tool) to an absurd size would take gigabytes.
+constexpr int kLargestWindowInCanvases = 8;
+
 constexpr float kOrdinaryDotsPerInch = 96.0f;
 // Screens up to half again the ordinary density keep the window at the canvas's size.
 constexpr float kHighDensityDotsPerInch = 1.5f * kOrdinaryDotsPerInch;
 
 std::string windowTitle;
+std::string failureReason;  // why the last OpenDisplay failed
 std::unique_ptr<TDisplay> display;
 TFramePacer pacer;
 bool focusLost = false;
@@ -74,6 +80,19 @@ bool FindExactMode(int width, int height, SDL_DisplayMode& mode) {
     wanted.refresh_rate = 0;  // the desktop's own rate
     if (!SDL_GetClosestDisplayMode(0, &wanted, &mode)) return false;
     return mode.w == width && mode.h == height && SDL_BYTESPERPIXEL(mode.format) == 4;
+}
+
+// The largest drawing area a window may have: the largest screen's size or, when that is
+// smaller, 8 canvases each way.
+void LargestWindowSize(int canvasWidth, int canvasHeight, int& largestWidth, int& largestHeight) {
+    largestWidth = canvasWidth * kLargestWindowInCanvases;
+    largestHeight = canvasHeight * kLargestWindowInCanvases;
+    for (int index = 0; index < SDL_GetNumVideoDisplays(); ++index) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(index, &bounds) != 0) continue;
+        largestWidth = std::max(largestWidth, bounds.w);
+        largestHeight = std::max(largestHeight, bounds.h);
+    }
 }
 
 // Full screen is asked of the window manager, and without one (a kiosk, a cabinet, a bare
@@ -108,8 +127,35 @@ std::unique_ptr<SDL_Window, TWindowDeleter> CreateResizableWindow(int width, int
     std::unique_ptr<SDL_Window, TWindowDeleter> window(
         SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
                          height * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
-    if (window) SDL_SetWindowMinimumSize(window.get(), width, height);
+    if (window) {
+        SDL_SetWindowMinimumSize(window.get(), width, height);
+        int largestWidth = 0, largestHeight = 0;
+        LargestWindowSize(width, height, largestWidth, largestHeight);
+        SDL_SetWindowMaximumSize(window.get(), largestWidth, largestHeight);
+    }
     return window;
+}
+
+// A window resized past its largest size (no window manager heeds the limit, or a tool set
+// the size) is put back to it.
+void HoldWindowSize(SDL_Window* window, int width, int height) {
+    if (!display || window != display->window.get() || display->fullScreen) return;
+    int largestWidth = 0, largestHeight = 0;
+    LargestWindowSize(display->width, display->height, largestWidth, largestHeight);
+    if (width > largestWidth || height > largestHeight)
+        SDL_SetWindowSize(window, std::min(width, largestWidth), std::min(height, largestHeight));
+}
+
+// The renderer that copies the canvas to the window. See CreateDisplay.
+SDL_Renderer* CreateRenderer(SDL_Window* window, bool scaled) {
+    SDL_Renderer* renderer = nullptr;
+    if (scaled) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    // Some systems give a window no buffer of its own to copy into (Wayland, with the GL
+    // buffer turned off above): there any renderer SDL has serves. The picture is the same,
+    // since the canvas is only copied (and scaled evenly) into the window.
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    return renderer;
 }
 
 std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) {
@@ -130,9 +176,7 @@ std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) 
     int windowWidth = 0, windowHeight = 0;
     SDL_GetWindowSize(created->window.get(), &windowWidth, &windowHeight);
     const bool scaled = windowWidth != width || windowHeight != height;
-    if (scaled) created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_ACCELERATED));
-    if (!created->renderer)
-        created->renderer.reset(SDL_CreateRenderer(created->window.get(), -1, SDL_RENDERER_SOFTWARE));
+    created->renderer.reset(CreateRenderer(created->window.get(), scaled));
     if (!created->renderer) return nullptr;
 
     created->texture.reset(SDL_CreateTexture(created->renderer.get(), SDL_PIXELFORMAT_ARGB8888,
@@ -240,9 +284,16 @@ void SetWindowTitle(const std::string& title) {
 
 bool OpenDisplay(int width, int height, bool fullScreen) {
     CloseDisplay();
-    if (width <= 0 || height <= 0) return false;
+    failureReason.clear();
+    if (width <= 0 || height <= 0) {
+        failureReason = "no size";
+        return false;
+    }
     SetSdlHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        failureReason = SDL_GetError();
+        return false;
+    }
     // Without X or Wayland, SDL falls back on its own to drivers that show nothing, and the
     // game would run unseen until someone killed it. Those count as no display, unless they
     // were asked for by name (SDL_VIDEODRIVER), as the tests do. ("evdev" is the dummy
@@ -252,11 +303,14 @@ bool OpenDisplay(int width, int height, bool fullScreen) {
     if ((chosen == nullptr || *chosen == '\0') && driver != nullptr &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
          std::strcmp(driver, "evdev") == 0)) {
+        failureReason = std::string("no X or Wayland display could be reached (SDL fell back to its \"") + driver +
+                        "\" driver, which shows nothing)";
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     display = CreateDisplay(width, height, fullScreen);
     if (!display) {
+        failureReason = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
@@ -268,6 +322,8 @@ bool OpenDisplay(int width, int height, bool fullScreen) {
     FlushKeys();
     return true;
 }
+
+const std::string& DisplayFailureReason() { return failureReason; }
 
 void CloseDisplay() {
     if (!display) return;
@@ -307,6 +363,7 @@ void PollSystem() {
                 if (code != 0 && !event.key.repeat) PressKey(code);
                 break;
             }
+            case SDL_TEXTINPUT: TypeText(event.text.text); break;
             case SDL_KEYUP: {
                 const int code = KeyCodeFromScancode(event.key.keysym.scancode);
                 if (code != 0) ReleaseKey(code);
@@ -319,6 +376,8 @@ void PollSystem() {
                     event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                     FlushKeys();
                 if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) focusLost = true;
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    HoldWindowSize(SDL_GetWindowFromID(event.window.windowID), event.window.data1, event.window.data2);
                 break;
             case SDL_CONTROLLERDEVICEADDED:
             case SDL_CONTROLLERDEVICEREMOVED:

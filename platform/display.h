@@ -30,7 +30,8 @@ private:
 void SetWindowTitle(const std::string& title);
 
 // Opens the display with a canvas of width × height: a window the player can resize and
-// maximise (never smaller than the canvas; on a high-density screen it opens at the
+// maximise (never smaller than the canvas, nor larger than 8 canvases each way or the
+// largest screen, whichever is larger; on a high-density screen it opens at the
 // largest whole multiple of the canvas that fits), or full screen (a real mode of that size
 // at 32 bits where the system has one, otherwise the whole desktop). The window covers the
 // screen by itself in full screen, so it also does where no window manager would make it.
@@ -38,6 +39,8 @@ void SetWindowTitle(const std::string& title);
 // falling back on its own to a driver that shows nothing (off-screen, dummy); such a
 // driver named in SDL_VIDEODRIVER is taken as meant.
 bool OpenDisplay(int width, int height, bool fullScreen);
+// Why the last OpenDisplay failed, in SDL's words where SDL gave any; empty after success.
+const std::string& DisplayFailureReason();
 void CloseDisplay();
 bool DisplayIsOpen();
 

@@ -8,6 +8,8 @@ namespace {
 std::array<int, kKeyCodeCount> hits{};
 std::array<bool, kKeyCodeCount> held{};
 std::array<bool, kKeyCodeCount> heldByPad{};
+std::string typedText;
+TInputDevice lastDevice = TInputDevice::Keyboard;
 
 bool InTable(int code) { return code >= 0 && code < kKeyCodeCount; }
 
@@ -24,17 +26,31 @@ bool KeyDown(int code) { return InTable(code) && (held[code] || heldByPad[code])
 
 void FlushKeys() {
     hits.fill(0);
+    typedText.clear();
     held.fill(false);
     heldByPad.fill(false);
 }
 
-void ForgetKeyHits() { hits.fill(0); }
+void ForgetKeyHits() {
+    hits.fill(0);
+    typedText.clear();
+}
+
+void ForgetKeyHitsExcept(std::initializer_list<int> kept) {
+    std::array<int, kKeyCodeCount> keptHits{};
+    for (const int code : kept) {
+        if (InTable(code)) keptHits[code] = hits[code];
+    }
+    hits = keptHits;
+    typedText.clear();
+}
 
 void PressKey(int code) {
     if (!InTable(code)) return;
     // Auto-repeat sends more presses while the key is held; only the first one counts.
     if (!held[code]) ++hits[code];
     held[code] = true;
+    lastDevice = TInputDevice::Keyboard;
 }
 
 void ReleaseKey(int code) {
@@ -51,3 +67,19 @@ void SetPadHold(int code, bool isHeld) {
     if (!InTable(code)) return;
     heldByPad[code] = isHeld;
 }
+
+std::string TakeTypedText() {
+    std::string text;
+    text.swap(typedText);
+    return text;
+}
+
+void TypeText(const std::string& text) {
+    // Nobody types a page into a name: a bound keeps a stuck input method from growing it.
+    constexpr std::size_t kMostPendingText = 256;
+    if (typedText.size() + text.size() <= kMostPendingText) typedText += text;
+}
+
+TInputDevice LastInputDevice() { return lastDevice; }
+
+void NoteInputDevice(TInputDevice device) { lastDevice = device; }

@@ -4,6 +4,9 @@
 // A code outside the table is a key that is never hit nor held.
 #pragma once
 
+#include <initializer_list>
+#include <string>
+
 constexpr int kKeyCodeCount = 256;
 
 // The codes the game asks for by name.
@@ -32,6 +35,8 @@ void FlushKeys();
 // Forgets every pending hit but keeps the held keys: a key the player is holding down
 // still counts as held, and no press made before now acts later.
 void ForgetKeyHits();
+// The same, except for the hits of the keys named, which stay pending.
+void ForgetKeyHitsExcept(std::initializer_list<int> kept);
 
 // Feeds the table: the event pump calls these, and so do tests that script key presses.
 void PressKey(int code);
@@ -44,3 +49,17 @@ void HitKey(int code);
 // the pad holds it, so letting go on the pad does not release a key still held on the
 // keyboard. Counts no hit: a stick held in play must not leave hits for a later menu.
 void SetPadHold(int code, bool held);
+
+// Text typed since it was last taken, as the system composed it (UTF-8: Shift, the layout
+// and dead keys applied). Taking it clears it; so do FlushKeys and the Forget calls, so that
+// no typing meant for one screen lands in another.
+std::string TakeTypedText();
+// Feeds the typed text: the event pump calls this, and so do tests that script typing.
+void TypeText(const std::string& text);
+
+// Which kind of device the player touched last: the prompts name the keys of that one.
+enum class TInputDevice { Keyboard, Pad };
+TInputDevice LastInputDevice();
+// Notes the device used: a key press notes the keyboard by itself; the pad mapping notes
+// the pad when one of its buttons or sticks moves.
+void NoteInputDevice(TInputDevice device);

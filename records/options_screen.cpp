@@ -111,7 +111,7 @@ bool Navigate() {
 void CaptureScreenSetting() {
     SetAlpha(1.0f);
     SetColor(255, 255, 255);
-    DrawText("This change takes affect the next time you start the game", kHintX, kHintY);
+    DrawText("This change takes effect the next time you start the game", kHintX, kHintY);
     for (const int arrow : {VK_DOWN, VK_UP, VK_LEFT, VK_RIGHT}) {
         if (KeyHit(arrow) > 0) {
             // A value other than 0 or 1 comes only from a hand-edited file; it is left alone.
@@ -190,8 +190,6 @@ void RunOptionsScreen() {
         EndFrame();
     }
     optionsScreenOpen = false;
-    // Keys pressed here must not act in the menu the player returns to.
-    FlushKeys();
     optionsSaved = 0;
     optionsSaveFailed = 0;
 }

@@ -80,16 +80,6 @@ void DrawFrozenField() {
     DrawHud();
 }
 
-// Back to play from a screen that reads only one key (the pause, the continue prompt).
-// Whatever else was pressed there went unanswered and must not act now: left pending, an
-// Escape, Down, Enter typed while paused would open the in-game menu and choose Exit Game
-// in the first frames of play. Held keys stay held, so a shield raised before Space is up
-// when the new ship appears.
-void ResumePlay() {
-    ForgetKeyHits();
-    gameState = STATE_PLAYING;
-}
-
 // Game over, ENTER: the score into the table when it earned a place, and back to the
 // title with a fresh set of title asteroids.
 void LeaveGameOver() {
@@ -106,6 +96,7 @@ void SetUpNewGame() {
     score = 0;
     level = 1;
     playerName.clear();
+    ResetNameEntry();
     nextExtraShipScore = extraShipStep;
     TShip::Create();
     newGamePending = 0;
@@ -194,7 +185,7 @@ void PausedFrame() {
     // 1. The field as it stands, nothing moving.
     DrawFrozenField();
     // 2. Pause again resumes.
-    if (KeyHit(VK_PAUSE)) ResumePlay();
+    if (KeyHit(VK_PAUSE)) gameState = STATE_PLAYING;
 }
 
 void GameMenuFrame() {
@@ -222,7 +213,7 @@ void ShipLostFrame() {
         if (KeyHit(VK_RETURN)) LeaveGameOver();
     } else if (KeyHit(VK_SPACE)) {
         TShip::Create();
-        ResumePlay();
+        gameState = STATE_PLAYING;
     }
 }
 

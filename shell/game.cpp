@@ -20,6 +20,10 @@
 #include "shell/reset.h"
 #include "state/game_values.h"
 
+namespace {
+constexpr int kDisplayRetryPause = 500;  // ms
+}
+
 bool StartUp(TStartUpDisplay display) {
     ResetGameGlobals();
     RegisterEmbeddedResources();
@@ -35,7 +39,12 @@ bool StartUp(TStartUpDisplay display) {
 
     LoadOptions();
     if (display == TStartUpDisplay::Open) {
-        if (!OpenDisplay(screenWidth, screenHeight, screenMode != 0)) return false;
+        // A busy display server sometimes fails a first connection that a second one, a
+        // moment later, gets.
+        if (!OpenDisplay(screenWidth, screenHeight, screenMode != 0)) {
+            SleepMilliseconds(kDisplayRetryPause);
+            if (!OpenDisplay(screenWidth, screenHeight, screenMode != 0)) return false;
+        }
     } else {
         CreateCanvas(screenWidth, screenHeight);
         ResetDrawState();
@@ -69,7 +78,8 @@ void RunFrame() {
 
 int RunGame() {
     if (!StartUp(TStartUpDisplay::Open)) {
-        std::fprintf(stderr, "Vorrakai: cannot open an %dx%d display.\n", screenWidth, screenHeight);
+        std::fprintf(stderr, "Vorrakai: cannot open an %dx%d display: %s\n", screenWidth, screenHeight,
+                     DisplayFailureReason().c_str());
         return 1;
     }
     while (quitGame != 1) RunFrame();

@@ -4,8 +4,8 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
-#include "records/options_screen.h"
 #include "shell/menu.h"
+#include "shell/screen_handover.h"
 #include "state/game_values.h"
 
 namespace {
@@ -47,9 +47,7 @@ void UpdateGameMenu() {
     MoveMenuChoice(kItemOptions, kItemCancel);
     if (KeyHit(VK_RETURN)) {
         switch (menuChoice) {
-            case kItemOptions:
-                RunOptionsScreen();  // the keys are not flushed first, unlike the title's
-                break;
+            case kItemOptions: ShowOptionsScreen(); break;
             case kItemExitGame: quitGame = 1; break;
             case kItemCancel: gameState = STATE_PLAYING; break;
             default: break;

@@ -1,9 +1,10 @@
 // The fixed pad mapping. In play: left stick or D-pad left/right turn, up/down thrust
 // forward/backward; A fires; right shoulder or right trigger holds the shield; Start
 // pauses, Back opens the in-game menu. In the menus the D-pad or stick move and A chooses;
-// A continues on the ship-lost screen and leaves the game-over screen. Each button makes
-// only the key hits its screen reads: a hit that nothing reads waits in the key table and
-// would act on a later screen.
+// A continues on the ship-lost screen and leaves the game-over screen, where up/down pick
+// the letter of a high-score name under the cursor and left/right move the cursor. Each
+// button makes only the key hits its screen reads, and presses made as the screen changes
+// are dropped with the keyboard's (shell/screen_handover.h).
 #include "shell/pad_input.h"
 
 #include <array>
@@ -11,7 +12,10 @@
 #include "platform/display.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
+#include "records/high_scores.h"
 #include "records/options_screen.h"
+#include "shell/screen_handover.h"
+#include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
 
 namespace {
@@ -21,8 +25,14 @@ constexpr float kMenuStickLean = 0.5f;
 // How far a trigger must be pulled to hold the shield.
 constexpr float kTriggerPull = 0.5f;
 
-int menuStickDirection = 0;  // −1 up, 1 down, 0 centred, as last seen
+// −1 up (or left), 1 down (or right), 0 centred, as last seen.
+int stickDirectionY = 0;
+int stickDirectionX = 0;
 std::array<bool, kKeyCodeCount> heldByPad{};
+
+struct TStickSteps {
+    int x = 0, y = 0;
+};
 
 int Hits(const TPadHits& hits, TPadButton button) { return hits[static_cast<int>(button)]; }
 
@@ -30,18 +40,49 @@ void Tap(int code, int count) {
     for (int i = 0; i < count; ++i) HitKey(code);
 }
 
-// One menu step per push of the stick past kMenuStickLean: −1 up, 1 down, 0 none.
-int MenuStickStep() {
-    const float lean = PadAxis(TPadAxis::LeftY);
+// One step per push of the stick past kMenuStickLean along `axis`: −1 up or left, 1 down or
+// right, 0 none.
+int StickStep(TPadAxis axis, int& lastDirection) {
+    const float lean = PadAxis(axis);
     const int now = lean <= -kMenuStickLean ? -1 : (lean >= kMenuStickLean ? 1 : 0);
-    const int step = now != menuStickDirection ? now : 0;
-    menuStickDirection = now;
+    const int step = now != lastDirection ? now : 0;
+    lastDirection = now;
     return step;
 }
 
-void MenuMoves(const TPadHits& hits, int stickStep) {
-    Tap(VK_UP, Hits(hits, TPadButton::DpadUp) + (stickStep < 0 ? 1 : 0));
-    Tap(VK_DOWN, Hits(hits, TPadButton::DpadDown) + (stickStep > 0 ? 1 : 0));
+TStickSteps TakeStickSteps() {
+    TStickSteps steps;
+    steps.y = StickStep(TPadAxis::LeftY, stickDirectionY);
+    steps.x = StickStep(TPadAxis::LeftX, stickDirectionX);
+    return steps;
+}
+
+// Up/down presses of the D-pad and the stick: positive down.
+int VerticalSteps(const TPadHits& hits, const TStickSteps& stick) {
+    return Hits(hits, TPadButton::DpadDown) - Hits(hits, TPadButton::DpadUp) + stick.y;
+}
+
+void MenuMoves(const TPadHits& hits, const TStickSteps& stick) {
+    Tap(VK_UP, Hits(hits, TPadButton::DpadUp) + (stick.y < 0 ? 1 : 0));
+    Tap(VK_DOWN, Hits(hits, TPadButton::DpadDown) + (stick.y > 0 ? 1 : 0));
+}
+
+// The game-over screen of a high score: the letter picker, and A keeps the name as it is.
+void FeedNamePicker(const TPadHits& hits, const TStickSteps& stick) {
+    for (int up = -VerticalSteps(hits, stick); up > 0; --up) PickNameLetter(1);
+    for (int down = VerticalSteps(hits, stick); down > 0; --down) PickNameLetter(-1);
+    const int right = Hits(hits, TPadButton::DpadRight) - Hits(hits, TPadButton::DpadLeft) + stick.x;
+    for (int i = 0; i < right; ++i) MoveNameCursor(1);
+    for (int i = 0; i < -right; ++i) MoveNameCursor(-1);
+    Tap(VK_RETURN, Hits(hits, TPadButton::A));
+}
+
+bool AnyPressed(const TPadHits& hits, const TStickSteps& stick) {
+    if (stick.x != 0 || stick.y != 0) return true;
+    for (const int count : hits) {
+        if (count > 0) return true;
+    }
+    return false;
 }
 
 // The ship's controls as holds of the bound keys; every hold the pad had that is no longer
@@ -69,18 +110,18 @@ void HoldShipControls(bool inPlay) {
     }
 }
 
-void FeedMenus(const TPadHits& hits, int stickStep, bool backLeaves) {
+void FeedMenus(const TPadHits& hits, const TStickSteps& stick, bool backLeaves) {
     if (optionsCapturing == 1) {
         // A row waiting for a key takes any key as the new binding, so the pad gives none,
         // except to the window/full-screen row, which waits for an arrow.
         if (OptionsScreenWaitsForArrow()) {
-            MenuMoves(hits, stickStep);
+            MenuMoves(hits, stick);
             Tap(VK_LEFT, Hits(hits, TPadButton::DpadLeft));
             Tap(VK_RIGHT, Hits(hits, TPadButton::DpadRight));
         }
         return;
     }
-    MenuMoves(hits, stickStep);
+    MenuMoves(hits, stick);
     Tap(VK_RETURN, Hits(hits, TPadButton::A));
     // Escape leaves the in-game menu and the options screen opened from it; the title
     // reads no Escape, so there the hit would wait and open the in-game menu in play.
@@ -94,14 +135,19 @@ void FollowPadsAndFocus() {
     const bool padRemoved = TakePadRemoved();
     if ((focusLost || padRemoved) && gameState == STATE_PLAYING) gameState = STATE_PAUSED;
 
+    // A new screen takes no press made for the one before it, the pad's included.
+    const bool handedOver = HandOverKeysTo(ScreenNow());
+
     // Taken every frame, whatever the state, so that no press waits for a later screen.
     const TPadHits hits = TakePadHits();
-    const int stickStep = MenuStickStep();
+    const TStickSteps stick = TakeStickSteps();
     HoldShipControls(gameState == STATE_PLAYING);
+    if (AnyPressed(hits, stick) || PadAxis(TPadAxis::RightTrigger) >= kTriggerPull) NoteInputDevice(TInputDevice::Pad);
+    if (handedOver) return;
 
     switch (gameState) {
-        case STATE_TITLE: FeedMenus(hits, stickStep, false); break;
-        case STATE_GAME_MENU: FeedMenus(hits, stickStep, true); break;
+        case STATE_TITLE: FeedMenus(hits, stick, false); break;
+        case STATE_GAME_MENU: FeedMenus(hits, stick, true); break;
         case STATE_PLAYING:
             Tap(keyFire, Hits(hits, TPadButton::A));
             Tap(VK_PAUSE, Hits(hits, TPadButton::Start));
@@ -111,14 +157,21 @@ void FollowPadsAndFocus() {
         case STATE_SHIP_LOST:
             // Space would also be a letter of a high-score name, so it is only made where
             // the screen asks for it.
-            Tap(shipsLeft > 0 ? VK_SPACE : VK_RETURN, Hits(hits, TPadButton::A));
+            if (shipsLeft > 0) {
+                Tap(VK_SPACE, Hits(hits, TPadButton::A));
+            } else if (highScores.IsHighScore(score)) {
+                FeedNamePicker(hits, stick);
+            } else {
+                Tap(VK_RETURN, Hits(hits, TPadButton::A));
+            }
             break;
         default: break;
     }
 }
 
 void ResetPadInput() {
-    menuStickDirection = 0;
+    stickDirectionY = stickDirectionX = 0;
+    NoteInputDevice(TInputDevice::Keyboard);
     for (int code = 0; code < kKeyCodeCount; ++code) {
         if (heldByPad[code]) SetPadHold(code, false);
     }

@@ -12,6 +12,8 @@
 #include "records/options.h"
 #include "records/options_screen.h"
 #include "shell/pad_input.h"
+#include "shell/screen_handover.h"
+#include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
 
 void ResetGameGlobals() {
@@ -26,4 +28,6 @@ void ResetGameGlobals() {
     ResetSparks();
     FlushKeys();
     ResetPadInput();
+    ResetScreenHandOver();
+    ResetNameEntry();
 }

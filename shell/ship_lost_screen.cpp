@@ -1,6 +1,9 @@
 // The ship-lost and game-over screen, with the name entry for a new high score.
 #include "shell/ship_lost_screen.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "records/high_scores.h"
@@ -8,7 +11,40 @@
 
 namespace {
 
+// The letters the pad's picker steps through, in order.
+constexpr std::string_view kPickerLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+constexpr int kCursorGap = 2;     // pixels between the name and its cursor
+constexpr int kCursorHeight = 2;  // pixels
+
+std::size_t nameCursor = 0;
+
 bool AsksForName() { return shipsLeft == 0 && highScores.IsHighScore(score); }
+
+bool PadInUse() { return LastInputDevice() == TInputDevice::Pad; }
+
+// The letter a typed character stands for in a name, or 0 for one a name cannot hold.
+char NameLetter(char typed) {
+    if (typed >= 'a' && typed <= 'z') return static_cast<char>(typed - 'a' + 'A');
+    if ((typed >= 'A' && typed <= 'Z') || (typed >= '0' && typed <= '9') || typed == ' ') return typed;
+    return 0;
+}
+
+// The last place the cursor may stand on: after the last letter while the name has room,
+// on the last letter once it is full.
+std::size_t LastCursorPlace() {
+    const std::size_t size = playerName.size();
+    return size < kNameLengthLimit ? size : size - 1;
+}
+
+// The cursor under the name drawn from x `nameX`, for a pad player.
+void DrawNameCursor(int nameX) {
+    const std::size_t place = NameCursor();
+    const std::string_view name = playerName;
+    const int x = nameX + TextWidth(name.substr(0, place));
+    const int width = place < name.size() ? TextWidth(name.substr(place, 1)) : TextWidth("A");
+    DrawRect(static_cast<float>(x), static_cast<float>(220 + smallFont.Height() + kCursorGap),
+             static_cast<float>(width), kCursorHeight);
+}
 
 }  // namespace
 
@@ -24,26 +60,61 @@ void DrawShipLostScreen() {
     if (shipsLeft == 0) {
         if (AsksForName()) {
             DrawCentredText("New High Score!", 160);
-            DrawCentredText("Enter you name", 180);
-            DrawCentredText(playerName, 220);
+            DrawCentredText("Enter your name", 180);
+            const int nameX = DrawCentredText(playerName, 220);
+            if (PadInUse()) DrawNameCursor(nameX);
         }
-        DrawCentredText("Press ENTER to Retry", 260);
+        DrawCentredText(PadInUse() ? "Press A to Retry" : "Press ENTER to Retry", 260);
     } else {
-        DrawCentredText("Press Space to Continue", 260);
+        DrawCentredText(PadInUse() ? "Press A to Continue" : "Press Space to Continue", 260);
     }
 }
 
 void UpdateNameEntry() {
     // BACKSPACE always works, so a name that grew past the limit in one frame can still be
-    // shortened. Keys typed while the name is full are still taken, and dropped: left
-    // pending, they would all land in the name at once after the next BACKSPACE.
+    // shortened. Text typed while the name is full is still taken, and dropped: left
+    // pending, it would all land in the name at once after the next BACKSPACE. The typed
+    // text, not the keys, gives the letters, so a shifted key adds its own character (a "!"
+    // on the 1 key is no digit) and the order typed is kept.
     const bool full = playerName.size() >= kNameLengthLimit;
-    for (int code = 'A'; code <= 'Z'; ++code) {
-        if (KeyHit(code) && !full) playerName += static_cast<char>(code);
+    const std::string typed = TakeTypedText();
+    bool changed = false;
+    for (const char character : typed) {
+        const char letter = NameLetter(character);
+        if (letter != 0 && !full) {
+            playerName += letter;
+            changed = true;
+        }
     }
-    for (int code = '0'; code <= '9'; ++code) {
-        if (KeyHit(code) && !full) playerName += static_cast<char>(code);
+    if (KeyHit(VK_BACK) && !playerName.empty()) {
+        playerName.pop_back();
+        changed = true;
     }
-    if (KeyHit(VK_SPACE) && !full) playerName += ' ';
-    if (KeyHit(VK_BACK) && !playerName.empty()) playerName.pop_back();
+    if (changed) nameCursor = playerName.size();
 }
+
+void PickNameLetter(int step) {
+    const std::size_t place = NameCursor();
+    if (place == playerName.size()) {
+        if (playerName.size() >= kNameLengthLimit) return;
+        playerName += kPickerLetters.front();
+        return;
+    }
+    const int count = static_cast<int>(kPickerLetters.size());
+    const std::size_t found = kPickerLetters.find(playerName[place]);
+    const int index = found == std::string_view::npos ? 0 : static_cast<int>(found);
+    playerName[place] = kPickerLetters[static_cast<std::size_t>(((index + step) % count + count) % count)];
+}
+
+void MoveNameCursor(int step) {
+    const std::size_t place = NameCursor();
+    if (step < 0 && place > 0) nameCursor = place - 1;
+    if (step > 0) nameCursor = std::min(place + 1, LastCursorPlace());
+}
+
+std::size_t NameCursor() {
+    if (playerName.empty()) return 0;
+    return std::min(nameCursor, LastCursorPlace());
+}
+
+void ResetNameEntry() { nameCursor = 0; }

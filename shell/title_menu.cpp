@@ -4,9 +4,9 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "records/high_scores.h"
-#include "records/options_screen.h"
 #include "shell/flow.h"
 #include "shell/menu.h"
+#include "shell/screen_handover.h"
 #include "state/game_values.h"
 
 namespace {
@@ -47,10 +47,7 @@ void UpdateTitleMenu() {
     if (KeyHit(VK_RETURN)) {
         switch (menuChoice) {
             case kItemStart: StartLevel(); break;
-            case kItemOptions:
-                FlushKeys();
-                RunOptionsScreen();
-                break;
+            case kItemOptions: ShowOptionsScreen(); break;
             case kItemExit: quitGame = 1; break;
             default: break;
         }

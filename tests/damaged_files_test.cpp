@@ -86,10 +86,12 @@ protected:
         shipList.First()->Destroy();
         Frames(2);
         ASSERT_EQ(gameState, STATE_SHIP_LOST);
-        for (const int key : {int('Z'), int('O'), int('E'), VK_RETURN}) {
-            Tap(key);
+        for (const char* letter : {"Z", "O", "E"}) {
+            Type(letter);
             Frames(1);
         }
+        Tap(VK_RETURN);
+        Frames(1);
     }
 
     // The keys the options screen gets: one step runs at the end of each of its frames, and

@@ -361,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(Flow, ResumeTest,
 struct NameCase {
     const char* label;
     std::string startName;
-    std::vector<int> keys;  // tapped in one frame
+    std::string typed;      // the text the system composed in one frame
+    std::vector<int> keys;  // then tapped in the same frame
     std::string expected;
 };
 
@@ -373,6 +374,7 @@ class NameEntryTest : public GameScenario, public ::testing::WithParamInterface<
 TEST_P(NameEntryTest, TypesIntoThePlayerName) {
     const NameCase& c = GetParam();
     playerName = c.startName;
+    Type(c.typed);
     for (int key : c.keys) Tap(key);
     UpdateNameEntry();
     EXPECT_EQ(playerName, c.expected);
@@ -380,21 +382,25 @@ TEST_P(NameEntryTest, TypesIntoThePlayerName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, NameEntryTest,
-    ::testing::Values(
-        NameCase{"LettersInCodeOrder", "", {'B', 'A'}, "AB"},
-        NameCase{"LettersDigitsSpace", "X", {VK_SPACE, '7', 'Q'}, "XQ7 "},
-        NameCase{"PunctuationAddsNothing", "X", {186, 188, 190, 222}, "X"},
-        NameCase{"BackspaceAfterTyping", "AB", {'C', VK_BACK}, "AB"}, NameCase{"BackspaceOnEmpty", "", {VK_BACK}, ""},
-        NameCase{"TwentyGrowsToTwentyOne", std::string(20, 'A'), {'B'}, std::string(20, 'A') + "B"},
-        NameCase{"TwentyOneTakesNoLetter", std::string(21, 'A'), {'B', '1', VK_SPACE}, std::string(21, 'A')},
-        NameCase{"TwentyOneStillShortens", std::string(21, 'A'), {VK_BACK}, std::string(20, 'A')},
-        NameCase{"SeveralKeysPassTheLimit", std::string(20, 'A'), {'B', 'C'}, std::string(20, 'A') + "BC"}),
+    ::testing::Values(NameCase{"LettersInTypedOrderAsCapitals", "", "bA", {}, "BA"},
+                      NameCase{"LettersDigitsSpace", "X", " 7q", {}, "X 7Q"},
+                      NameCase{"ShiftedDigitsAddNothing", "X", "!@#$%", {}, "X"},
+                      NameCase{"PunctuationAddsNothing", "X", ";,.'-=", {}, "X"},
+                      NameCase{"LettersBeyondAsciiAddNothing", "X", "\xc3\xa9\xc3\x89\xe2\x82\xac", {}, "X"},
+                      NameCase{"KeysWithoutTextAddNothing", "X", "", {'B', '7', VK_SPACE}, "X"},
+                      NameCase{"BackspaceAfterTyping", "AB", "c", {VK_BACK}, "AB"},
+                      NameCase{"BackspaceOnEmpty", "", "", {VK_BACK}, ""},
+                      NameCase{"TwentyGrowsToTwentyOne", std::string(20, 'A'), "b", {}, std::string(20, 'A') + "B"},
+                      NameCase{"TwentyOneTakesNoLetter", std::string(21, 'A'), "b1 ", {}, std::string(21, 'A')},
+                      NameCase{"TwentyOneStillShortens", std::string(21, 'A'), "", {VK_BACK}, std::string(20, 'A')},
+                      NameCase{
+                          "SeveralLettersPassTheLimit", std::string(20, 'A'), "bc", {}, std::string(20, 'A') + "BC"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
     ASSERT_NO_FATAL_FAILURE(ReachGameOverWithScore(600));
-    for (int key : {'Z', 'O', 'E'}) {
-        Tap(key);
+    for (const char* letter : {"z", "O", "e"}) {
+        Type(letter);
         Frames(1);
     }
     EXPECT_EQ(playerName, "ZOE");
@@ -415,7 +421,7 @@ TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
 TEST_F(FlowTest, AHighScoreThatCannotBeWrittenStaysShownAndIsReportedOnStderr) {
     ASSERT_TRUE(std::filesystem::create_directory(highScoreFile));
     ASSERT_NO_FATAL_FAILURE(ReachGameOverWithScore(600));
-    Tap('Z');
+    Type("z");
     Frames(1);
     testing::internal::CaptureStderr();
     Tap(VK_RETURN);

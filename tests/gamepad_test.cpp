@@ -229,8 +229,8 @@ TEST_F(GamepadTest, PressesNoScreenReadsDoNotActLater) {
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     ASSERT_EQ(gameState, STATE_SHIP_LOST);
     ASSERT_EQ(shipsLeft, 0);
-    for (const int letter : {'A', 'D', 'A'}) {
-        Tap(letter);
+    for (const char* letter : {"A", "D", "A"}) {
+        Type(letter);
         Frames(1);
     }
     Press(SDL_CONTROLLER_BUTTON_A);

@@ -171,8 +171,8 @@ TEST_P(FocusFlush, AnEscapePendingOnTheTitle) {
     EXPECT_EQ(gameState, Flushed() ? STATE_PLAYING : STATE_GAME_MENU);
 }
 
-// A fire press made in the in-game menu fires on the way back into play, unless the focus
-// changed in between.
+// A fire press made in the in-game menu never fires on the way back into play: the menu
+// does not read it, and play takes no press made for another screen.
 TEST_P(FocusFlush, AFirePressPendingInTheGameMenu) {
     QuietGame();
     Tap(VK_ESCAPE);
@@ -184,7 +184,7 @@ TEST_P(FocusFlush, AFirePressPendingInTheGameMenu) {
     Tap(VK_ESCAPE);
     Frames(2);
     ASSERT_EQ(gameState, STATE_PLAYING);
-    EXPECT_EQ(Missiles(), Flushed() ? 0u : 1u);
+    EXPECT_EQ(Missiles(), 0u);
 }
 
 // A turn key held when the focus changes is let go: whatever happens to the key while

@@ -17,6 +17,7 @@
 #include "platform/keyboard.h"
 #include "records/options.h"
 #include "shell/frame.h"
+#include "shell/screen_handover.h"
 #include "state/game_values.h"
 #include "tests/test_support.h"
 
@@ -127,7 +128,7 @@ protected:
                 std::abort();
             }
         });
-        RunOptionsScreen();
+        ShowOptionsScreen();
         SetPresentHook(nullptr);
         return frames;
     }

@@ -295,15 +295,31 @@ private:
         if (Chance(0.02)) TapStray();
     }
 
+    // A key that types a character: its hit, and the text the system composes from it
+    // (letters in either case, as Shift happens to be).
+    void TypeKey(int code, char character) {
+        if (!InTable(code) || down_[code]) return;
+        Tap(code);
+        TypeText(std::string(1, character));
+    }
+
     void TapNameKey() {
         const int roll = Below(100);
-        // clang-format off
-        if (roll < 68) Tap('A' + Below(26));
-        else if (roll < 83) Tap('0' + Below(10));
-        else if (roll < 91) Tap(VK_SPACE);
-        else if (roll < 97) Tap(VK_BACK);
-        else Tap(Chance(0.5) ? VK_COMMA : VK_PERIOD);  // punctuation adds nothing
-        // clang-format on
+        if (roll < 68) {
+            const int letter = Below(26);
+            TypeKey('A' + letter, static_cast<char>((Chance(0.5) ? 'a' : 'A') + letter));
+        } else if (roll < 83) {
+            const int digit = Below(10);
+            TypeKey('0' + digit, static_cast<char>('0' + digit));
+        } else if (roll < 91) {
+            TypeKey(VK_SPACE, ' ');
+        } else if (roll < 97) {
+            Tap(VK_BACK);
+        } else if (Chance(0.5)) {
+            TypeKey(VK_COMMA, ',');  // punctuation adds nothing
+        } else {
+            TypeKey('1', '!');  // nor does a shifted digit
+        }
     }
 
     void OnGameOver() {
@@ -812,9 +828,7 @@ using SoakFindingTest = GameScenario;
 TEST_F(SoakFindingTest, LettersTypedWhileTheNameIsFullDoNotComeBackAfterBackspace) {
     const std::string full(21, 'A');
     playerName = full;
-    Tap('B');
-    Tap('7');
-    Tap(VK_SPACE);
+    Type("b7 ");
     UpdateNameEntry();
     EXPECT_EQ(playerName, full);
 
@@ -824,7 +838,7 @@ TEST_F(SoakFindingTest, LettersTypedWhileTheNameIsFullDoNotComeBackAfterBackspac
     UpdateNameEntry();  // nothing typed in this frame
     EXPECT_EQ(playerName, std::string(20, 'A'));
 
-    Tap('C');
+    Type("c");
     UpdateNameEntry();
     EXPECT_EQ(playerName, std::string(20, 'A') + "C");
 }

@@ -39,6 +39,16 @@ inline void Tap(int code) {
     PressKey(code);
     ReleaseKey(code);
 }
+// Text typed on the keyboard: the key of each letter, digit or space goes down and up, and
+// the text the system composed from them arrives (shifted characters have no key here).
+inline void Type(const std::string& text) {
+    for (const char character : text) {
+        if (character >= 'a' && character <= 'z') Tap(character - 'a' + 'A');
+        if ((character >= 'A' && character <= 'Z') || (character >= '0' && character <= '9')) Tap(character);
+        if (character == ' ') Tap(VK_SPACE);
+    }
+    TypeText(text);
+}
 // A key held down from now on, and let go.
 inline void Hold(int code) { PressKey(code); }
 inline void Release(int code) { ReleaseKey(code); }

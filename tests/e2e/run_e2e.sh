@@ -589,8 +589,9 @@ scenario_no_display() {
     ((status != 137)) || fail "the game was still running 30 s after it started without a display"
     ((status != 0)) || fail "the game ended with status 0 without a display"
     local said
-    said=$(grep -c '^Vorrakai: cannot open an 800x600 display\.$' "$scratch/game.log" || true)
-    ((said == 1)) || fail "the line saying there is no display was printed $said times"
+    said=$(grep -c '^Vorrakai: cannot open an 800x600 display: .' "$scratch/game.log" || true)
+    ((said == 1)) || fail "the line saying there is no display (and why) was printed $said times"
+    note "it said: $(head -n 1 "$scratch/game.log")"
     [[ ! -s $scratch/game.out ]] || fail "the game printed on its standard output: $(cat "$scratch/game.out")"
     note "exit status $status"
     expect_no_files
