@@ -64,10 +64,13 @@ void DrawShipLostScreen() {
             const int nameX = DrawCentredText(playerName, 220);
             if (PadInUse()) DrawNameCursor(nameX);
         }
-        DrawCentredText(PadInUse() ? "Press A to Retry" : "Press ENTER to Retry", 260);
-    } else {
-        DrawCentredText(PadInUse() ? "Press A to Continue" : "Press Space to Continue", 260);
     }
+    DrawCentredText(ShipLostPrompt(), 260);
+}
+
+const char* ShipLostPrompt() {
+    if (shipsLeft == 0) return PadInUse() ? "Press A to Retry" : "Press ENTER to Retry";
+    return PadInUse() ? "Press A to Continue" : "Press Space to Continue";
 }
 
 void UpdateNameEntry() {

@@ -11,6 +11,10 @@
 // A name stops growing at this many characters.
 constexpr std::size_t kNameLengthLimit = 21;
 
+// The prompt at the foot of the screen: how to continue, or to leave the game over, in the
+// words of the device last used.
+const char* ShipLostPrompt();
+
 // At game over with a high score: the name entry. Otherwise nothing.
 void UpdateShipLostScreen();
 void DrawShipLostScreen();

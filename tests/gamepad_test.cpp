@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/gamepad.h"
@@ -21,6 +23,7 @@
 #include "shell/reset.h"
 #include "state/game_values.h"
 #include "shell/hud.h"
+#include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
 #include "tests/scenario.h"
 
@@ -346,6 +349,234 @@ TEST_F(GamepadTest, OptionsScreenByPad) {
     EXPECT_EQ(capturedRow, 2);
     EXPECT_EQ(options.editScreen, 1) << "right on the screen row did not toggle it";
     EXPECT_EQ(options.editFire, 'F') << "the pad's A became the binding";
+}
+
+// A held or hammered A as the last ship blows up does not skip the game-over screen: the
+// presses made before it showed (in play, and in the frame the ship was lost) are dropped,
+// a button held as it opens does nothing, and the first press made while it shows leaves.
+TEST_F(GamepadTest, HeldOrHammeredAAsTheLastShipDiesShowsTheGameOver) {
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "hammered");
+        ResetAsStartUp();
+        StartGame();
+        QuietField();
+        shipsLeft = 1;
+        score = 600;  // a high score: the name is asked for
+        Set(SDL_CONTROLLER_BUTTON_A, true);
+        Frames(1);
+        if (!held) Set(SDL_CONTROLLER_BUTTON_A, false);
+        Frames(1);
+        if (!held) Set(SDL_CONTROLLER_BUTTON_A, true);
+        shieldCharge = 1;  // the shield overheats: the ship is lost in the next frame
+        Hold(keyShield);
+        Frames(1);  // the frame the ship is lost in: the press is pumped at its end
+        Release(keyShield);
+        if (!held) Set(SDL_CONTROLLER_BUTTON_A, false);
+        Frames(10);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST) << "the game-over screen was skipped";
+        EXPECT_EQ(playerName, "");
+        if (held) Set(SDL_CONTROLLER_BUTTON_A, false);
+        Frames(2);
+        EXPECT_EQ(gameState, STATE_SHIP_LOST);
+        Press(SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(gameState, STATE_TITLE);
+        Frames(5);
+        EXPECT_EQ(gameState, STATE_TITLE) << "the same press started a game";
+    }
+}
+
+// The name picked on the pad: up and down step the letter under the cursor (a new place
+// starts at A), right and left move the cursor, A keeps the name. The keyboard still types.
+TEST_F(GamepadTest, ANameIsPickedLetterByLetter) {
+    StartGame();
+    QuietField();
+    shipsLeft = 1;
+    score = 600;
+    shipList.First()->Destroy();
+    Frames(2);
+    ASSERT_EQ(gameState, STATE_SHIP_LOST);
+    ASSERT_EQ(shipsLeft, 0);
+    struct TStep {
+        SDL_GameControllerButton button;
+        const char* name;
+        std::size_t cursor;
+    };
+    const TStep steps[] = {
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, "A", 0},     {SDL_CONTROLLER_BUTTON_DPAD_UP, "B", 0},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "B", 1},  {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "BA", 1},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "B ", 1},  {SDL_CONTROLLER_BUTTON_DPAD_DOWN, "B9", 1},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "B9", 2}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, "B9", 2},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "B9", 1},  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "B9", 0},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, "B9", 0},  {SDL_CONTROLLER_BUTTON_DPAD_UP, "C9", 0},
+    };
+    for (const TStep& step : steps) {
+        Press(step.button);
+        EXPECT_EQ(playerName, step.name);
+        EXPECT_EQ(NameCursor(), step.cursor);
+    }
+    EXPECT_STREQ(ShipLostPrompt(), "Press A to Retry");
+    // The stick steps too, once per push.
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    Frames(5);
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    Frames(1);
+    EXPECT_EQ(playerName, "D9");
+    Type("x");
+    Frames(1);
+    EXPECT_EQ(playerName, "D9X");
+    EXPECT_EQ(NameCursor(), 3u) << "typing puts the cursor at the end";
+    EXPECT_STREQ(ShipLostPrompt(), "Press ENTER to Retry");
+    Press(SDL_CONTROLLER_BUTTON_A);
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(highScores.names[0], "D9X");
+}
+
+// The picker stops at the name's length limit: no new place past it, the cursor on the
+// last letter.
+TEST_F(GamepadTest, ThePickerKeepsToTheNameLimit) {
+    shipsLeft = 0;
+    score = 600;
+    playerName = std::string(kNameLengthLimit, 'A');
+    ResetNameEntry();
+    for (std::size_t i = 0; i < kNameLengthLimit + 3; ++i) MoveNameCursor(1);
+    EXPECT_EQ(NameCursor(), kNameLengthLimit - 1);
+    PickNameLetter(1);
+    EXPECT_EQ(playerName, std::string(kNameLengthLimit - 1, 'A') + "B");
+    playerName.pop_back();
+    PickNameLetter(1);
+    EXPECT_EQ(playerName.size(), kNameLengthLimit);
+    PickNameLetter(1);
+    EXPECT_EQ(playerName.size(), kNameLengthLimit) << "a full name took another letter";
+}
+
+// The continue prompt names the device last used.
+TEST_F(GamepadTest, ThePromptsNameTheDeviceLastUsed) {
+    StartGame();
+    QuietField();
+    shipsLeft = 2;
+    shipList.First()->Destroy();
+    Frames(2);
+    ASSERT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_STREQ(ShipLostPrompt(), "Press Space to Continue");
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    Frames(2);
+    EXPECT_STREQ(ShipLostPrompt(), "Press A to Continue");
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    Tap(keyFire);
+    Frames(1);
+    EXPECT_STREQ(ShipLostPrompt(), "Press Space to Continue");
+}
+
+// The property: from the title, play keys mashed on the keyboard and the pad (tapped,
+// held, let go), with ships lost along the way, never end the program, and no screen moves
+// or leaves unless a key pressed while it shows asks it to. The test answers each screen
+// with its own key after letting go of everything.
+TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
+    std::mt19937 random(0x5EED18);
+    auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
+    const int keys[] = {keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight, keyFire,  keyShield,
+                        VK_UP,     VK_DOWN,          VK_RETURN,     VK_SPACE,       VK_ESCAPE};
+    const SDL_GameControllerButton buttons[] = {SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
+                                                SDL_CONTROLLER_BUTTON_X,          SDL_CONTROLLER_BUTTON_Y,
+                                                SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_DPAD_UP,
+                                                SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+                                                SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+    std::vector<bool> keyHeld(std::size(keys)), buttonHeld(std::size(buttons));
+    auto letGoOfEverything = [&] {
+        for (std::size_t i = 0; i < std::size(keys); ++i) {
+            if (keyHeld[i]) Release(keys[i]);
+            keyHeld[i] = false;
+        }
+        for (std::size_t i = 0; i < std::size(buttons); ++i) {
+            if (buttonHeld[i]) Set(buttons[i], false);
+            buttonHeld[i] = false;
+        }
+        Lean(SDL_CONTROLLER_AXIS_LEFTX, 0);
+        Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    };
+
+    // A screen of its own that the test never opens (the options screen) would wait for keys
+    // for ever: it is told to leave, and the run fails.
+    SetPresentHook([] {
+        if (!OptionsScreenIsOpen()) return;
+        ADD_FAILURE() << "the options screen opened by itself";
+        Tap(VK_ESCAPE);
+    });
+    int games = 0, menus = 0, shipsLost = 0;
+    TScreen answered = TScreen::Playing;  // the screen the test last pressed a key for
+    int frameOfAnswer = 0;
+    for (int frame = 0; frame < 8000 && games < 6; ++frame) {
+        const TScreen screen = ScreenNow();
+        const int choice = menuChoice;
+        bool pressed = false;  // whether the test pressed a key of this screen's for the frame
+        switch (screen) {
+            case TScreen::Playing:
+                // The mash: keys and buttons tapped, held and let go at random; now and then
+                // a ship is lost.
+                for (std::size_t i = 0; i < std::size(keys); ++i) {
+                    if (chance(12)) Tap(keys[i]);
+                    if (chance(4)) {
+                        keyHeld[i] = !keyHeld[i];
+                        keyHeld[i] ? Hold(keys[i]) : Release(keys[i]);
+                    }
+                }
+                for (std::size_t i = 0; i < std::size(buttons); ++i) {
+                    if (chance(6)) {
+                        buttonHeld[i] = !buttonHeld[i];
+                        Set(buttons[i], buttonHeld[i]);
+                    }
+                }
+                if (chance(5)) Lean(SDL_CONTROLLER_AXIS_LEFTY, static_cast<int>(random() % 65535) - 32767);
+                if (chance(5)) Lean(SDL_CONTROLLER_AXIS_LEFTX, static_cast<int>(random() % 65535) - 32767);
+                if (chance(1) && !shipList.IsEmpty()) {
+                    // A rock dropped on the ship: lost in the coming frame, unless shielded.
+                    TAsteroid::Create(Trunc(shipList.First()->x), Trunc(shipList.First()->y), 3);
+                }
+                break;
+            default:
+                // Another screen: let go of everything, wait, then press its own key once.
+                if (screen != answered) {
+                    letGoOfEverything();
+                    answered = screen;
+                    frameOfAnswer = frame + 3;
+                } else if (frame == frameOfAnswer) {
+                    pressed = true;
+                    if (screen == TScreen::Title && menuChoice != 1) {
+                        // The in-game menu left Options highlighted: up to Start first.
+                        Tap(VK_UP);
+                        frameOfAnswer = frame + 3;
+                    } else if (screen == TScreen::Title) {
+                        Tap(VK_RETURN);
+                        ++games;
+                    } else if (screen == TScreen::GameMenu) {
+                        ASSERT_EQ(menuChoice, 2) << "the in-game menu's highlight moved, frame " << frame;
+                        Tap(VK_ESCAPE);
+                        ++menus;
+                    } else if (screen == TScreen::Continue) {
+                        Tap(VK_SPACE);
+                        ++shipsLost;
+                    } else if (screen == TScreen::GameOver) {
+                        Tap(VK_RETURN);
+                    } else if (screen == TScreen::Paused) {
+                        Tap(VK_PAUSE);
+                    }
+                }
+                break;
+        }
+        Frames(1);
+        ASSERT_EQ(quitGame, 0) << "the program would end, frame " << frame;
+        const TScreen after = ScreenNow();
+        if (screen != TScreen::Playing && !pressed) {
+            ASSERT_EQ(after, screen) << "a screen was left without its own key, frame " << frame;
+            ASSERT_EQ(menuChoice, choice) << "a menu's highlight moved without its own key, frame " << frame;
+        }
+        if (after != screen) answered = TScreen::Playing;
+    }
+    SetPresentHook(nullptr);
+    letGoOfEverything();
+    EXPECT_GE(games, 3);
+    EXPECT_GE(menus, 10);
+    EXPECT_GE(shipsLost, 3);
 }
 
 }  // namespace

@@ -1,0 +1,203 @@
+// A key acts only on the screen it was pressed for: presses a screen leaves unread are
+// forgotten when another screen takes over, so play keys never steer a menu shown later,
+// and the last ship's keys never reach the title. The title alone hands Pause, Escape and
+// F2 on to the first playing frame.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/keyboard.h"
+#include "playfield/asteroid.h"
+#include "playfield/missile.h"
+#include "playfield/ship.h"
+#include "records/options_screen.h"
+#include "shell/frame.h"
+#include "shell/screen_handover.h"
+#include "shell/ship_lost_screen.h"
+#include "state/game_values.h"
+#include "tests/scenario.h"
+
+namespace {
+
+class ScreenHandOver : public GameScenario {
+protected:
+    // No test here opens the options screen: should a stray key open it, it is told to leave
+    // (rather than wait for keys for ever) and the test fails.
+    void SetUp() override {
+        GameScenario::SetUp();
+        SetPresentHook([] {
+            if (!OptionsScreenIsOpen()) return;
+            ADD_FAILURE() << "the options screen opened by itself";
+            Tap(VK_ESCAPE);
+        });
+    }
+
+    // In play with one still asteroid far off, so the level neither ends nor costs the ship.
+    static void QuietGame() {
+        StartGame();
+        ClearField();
+        TAsteroid::Create(60, 60, 3);
+        asteroidList.First()->dx = asteroidList.First()->dy = 0;
+    }
+    // Each key tapped in a frame of its own.
+    static void TapEachInAFrame(const std::vector<int>& keys) {
+        for (const int key : keys) {
+            Tap(key);
+            Frames(1);
+        }
+    }
+};
+
+struct PlayKeysCase {
+    const char* label;
+    std::vector<int> keys;  // tapped in play, one a frame, long before Escape
+};
+
+void PrintTo(const PlayKeysCase& c, std::ostream* out) { *out << c.label; }
+
+class PlayKeysAndTheGameMenu : public ScreenHandOver, public ::testing::WithParamInterface<PlayKeysCase> {};
+
+// The in-game menu opens on Options, whatever was tapped in play before Escape, and stays
+// open until a key pressed in it acts: a Down and an Enter left over from play would choose
+// Exit Game and end the program.
+TEST_P(PlayKeysAndTheGameMenu, OpensOnOptionsAndWaitsForItsOwnKeys) {
+    QuietGame();
+    TapEachInAFrame(GetParam().keys);
+    Frames(120);  // two seconds of play
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    Tap(VK_ESCAPE);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    EXPECT_EQ(menuChoice, 2);
+    Frames(30);
+    EXPECT_EQ(gameState, STATE_GAME_MENU);
+    EXPECT_EQ(menuChoice, 2);
+    EXPECT_EQ(quitGame, 0);
+
+    Tap(VK_DOWN);  // a key pressed while the menu shows does act
+    Frames(1);
+    EXPECT_EQ(menuChoice, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, PlayKeysAndTheGameMenu,
+                         ::testing::Values(PlayKeysCase{"ReverseThrust", {VK_DOWN}},
+                                           PlayKeysCase{"DownThenEnter", {VK_DOWN, VK_RETURN}},
+                                           PlayKeysCase{"UpUpEnter", {VK_UP, VK_UP, VK_RETURN}},
+                                           PlayKeysCase{"EnterDownDown", {VK_RETURN, VK_DOWN, VK_DOWN}}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The menu's keys typed in the very frame Escape is read are play's, not the menu's.
+TEST_F(ScreenHandOver, KeysTappedWithEscapeDoNotActInTheMenu) {
+    QuietGame();
+    Tap(VK_ESCAPE);
+    Tap(VK_DOWN);
+    Tap(VK_RETURN);
+    Frames(3);
+    EXPECT_EQ(gameState, STATE_GAME_MENU);
+    EXPECT_EQ(menuChoice, 2);
+    EXPECT_EQ(quitGame, 0);
+}
+
+// Still thrusting (Up held, Down tapped) as the last ship blows up, then Enter at the
+// prompt: the title shows Start highlighted, and the next Enter starts a game.
+TEST_F(ScreenHandOver, TheLastShipsKeysDoNotReachTheTitle) {
+    QuietGame();
+    shipsLeft = 1;
+    Hold(VK_UP);
+    Frames(5);
+    Tap(VK_DOWN);
+    Tap(VK_UP);
+    shieldCharge = 1;
+    Hold(keyShield);
+    Frames(1);
+    Release(keyShield);
+    ASSERT_EQ(gameState, STATE_SHIP_LOST);
+    ASSERT_EQ(shipsLeft, 0);
+    Tap(VK_DOWN);  // not read by the game-over screen
+    Frames(10);
+    Tap(VK_RETURN);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_TITLE);
+    Frames(30);
+    EXPECT_EQ(menuChoice, 1);
+    Release(VK_UP);
+    Tap(VK_RETURN);
+    Frames(1);
+    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(quitGame, 0);
+}
+
+struct CarriedCase {
+    const char* label;
+    int key;          // tapped on the title, before Start
+    int firstState;   // the state after the first playing frame
+    bool screenshot;  // whether a screenshot was written
+    bool missile;     // whether a missile flies
+};
+
+void PrintTo(const CarriedCase& c, std::ostream* out) { *out << c.label; }
+
+class TitleIntoPlay : public ScreenHandOver, public ::testing::WithParamInterface<CarriedCase> {};
+
+// Pause, Escape and F2 hit on the title act in the first playing frame, as the game has
+// always done; any other key hit there (Fire, Space) is forgotten.
+TEST_P(TitleIntoPlay, HandsOnPauseEscapeAndF2Only) {
+    const CarriedCase& c = GetParam();
+    Tap(c.key == 0 ? keyFire : c.key);
+    Frames(1);
+    ASSERT_EQ(gameState, STATE_TITLE);
+    StartGame();
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    missileList.Clear();
+    Frames(1);
+    EXPECT_EQ(gameState, c.firstState);
+    EXPECT_EQ(!std::filesystem::is_empty(folder), c.screenshot);
+    EXPECT_EQ(!missileList.IsEmpty(), c.missile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, TitleIntoPlay,
+                         ::testing::Values(CarriedCase{"Pause", VK_PAUSE, STATE_PAUSED, false, false},
+                                           CarriedCase{"Escape", VK_ESCAPE, STATE_GAME_MENU, false, false},
+                                           CarriedCase{"F2", VK_F2, STATE_PLAYING, true, false},
+                                           CarriedCase{"Fire", 0, STATE_PLAYING, false, false},
+                                           CarriedCase{"Space", VK_SPACE, STATE_PLAYING, false, false}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A key held down as a prompt opens does nothing until it is let go and pressed again.
+TEST_F(ScreenHandOver, AKeyHeldAsThePromptOpensActsOnlyWhenPressedAgain) {
+    for (const bool gameOver : {false, true}) {
+        SCOPED_TRACE(gameOver ? "game over, Enter" : "continue, Space");
+        ResetAsStartUp();
+        QuietGame();
+        const int key = gameOver ? VK_RETURN : VK_SPACE;
+        shipsLeft = gameOver ? 1 : 2;
+        Hold(key);
+        Frames(2);
+        shieldCharge = 1;  // the shield overheats: the ship is lost in the next frame
+        Hold(keyShield);
+        Frames(20);
+        Release(keyShield);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        Release(key);
+        Frames(5);
+        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        Tap(key);
+        Frames(1);
+        EXPECT_EQ(gameState, gameOver ? STATE_TITLE : STATE_PLAYING);
+    }
+}
+
+// The options screen takes nothing pressed before it opened and leaves nothing behind.
+TEST_F(ScreenHandOver, TheOptionsScreenOpensAndClosesWithCleanKeys) {
+    EXPECT_EQ(ScreenNow(), TScreen::Title);
+    Tap(VK_ESCAPE);
+    Tap(keyFire);
+    ASSERT_TRUE(HandOverKeysTo(TScreen::Options));
+    EXPECT_EQ(KeyHit(VK_ESCAPE) + KeyHit(keyFire), 0);
+    EXPECT_FALSE(HandOverKeysTo(TScreen::Options));
+    Tap(VK_DOWN);
+    EXPECT_FALSE(HandOverKeysTo(TScreen::Options)) << "the same screen keeps its keys";
+    EXPECT_EQ(KeyHit(VK_DOWN), 1);
+}
+
+}  // namespace
