@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -195,6 +197,43 @@ TEST(SaveScreenshot, AFailureIsReportedOnStderr) {
     EXPECT_TRUE(printed.starts_with("Vorrakai: cannot write screenshot-")) << printed;
     EXPECT_TRUE(printed.ends_with(".png: " + std::string(std::strerror(EFBIG)) + "\n")) << printed;
     EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+}
+
+// A screenshot killed while it was being written (kill -9 during F2) leaves its temporary
+// file, named for a second that never comes again. The next F2 removes every such leftover
+// that no process holds, and nothing else.
+TEST(SaveScreenshot, LeftoversOfKilledScreenshotsGoAtTheNextOne) {
+    TTemporaryFolder folder;
+    CreateCanvas(800, 600);
+    const std::vector<std::string> leftovers = {
+        ".screenshot-20200101000000.png.tmp-AbC123", ".screenshot-20200101000000-2.png.tmp-XyZ789",
+        ".screenshot-200101000000.png.tmp-Qw3rty",  // a date in another language
+    };
+    const std::vector<std::string> kept = {
+        ".screenshot-20200101000001.png.tmp-Held00",  // a screenshot still being written
+        ".screenshot-mine.png.tmp-AbC123",            // not a name the game makes
+        ".notes.txt.tmp-AbC123",
+        "screenshot-20200101000000.png",
+    };
+    for (const std::string& name : leftovers) WriteFileBytes(name, {'h', 'a', 'l', 'f'});
+    for (const std::string& name : kept) WriteFileBytes(name, {'k', 'e', 'p', 't'});
+    const int held = open(kept[0].c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    SaveScreenshot();
+    close(held);
+    ClearCanvas();
+
+    std::vector<std::string> names = folder.FileNames();
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    const auto screenshot = std::find_if(names.begin(), names.end(), [&](const std::string& name) {
+        return name.starts_with("screenshot-") && name != kept.back();
+    });
+    ASSERT_NE(screenshot, names.end()) << "no new screenshot";
+    names.erase(screenshot);
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace
