@@ -385,6 +385,37 @@ TEST_F(DamagedFiles, SavesLeaveAPipeASocketOrADeviceAtTheNameAsItWas) {
     }
 }
 
+// Another copy of the game holds the table's lock and was stopped there. This game's high
+// score does not freeze it: the title comes as ever with the entry shown, stderr says the
+// entry is kept, and leaving the game writes it once the other copy has let go.
+TEST_F(DamagedFiles, AHighScoreWhileAStoppedGameHoldsTheTableIsShownAndWrittenOnLeaving) {
+    const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
+    WriteFileBytes("highscores.dat", oldScores);
+    ResetAsStartUp();
+    const pid_t holder = StartAStoppedGameHoldingTheLock("highscores.dat");
+    ASSERT_GT(holder, 0);
+    StartGame();
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    std::string printed;
+    {
+        const TWatchdog watchdog(holder, 3000);  // a save that waits fails the test, not hangs it
+        printed = CapturedStderr([] { EndTheGameAsZoeWith(45); });
+    }
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(printed,
+              "Vorrakai: cannot write highscores.dat: another process holds it locked; the entry is kept and saved "
+              "later\n");
+    EXPECT_EQ(highScores.scores, (TScores{50, 45, 40, 30, 20}));
+    EXPECT_EQ(highScores.names[1], "ZOE");
+    EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    FlushPendingHighScores();  // as the program does when the player leaves
+    EXPECT_EQ(THighScoreTable::Load(highScoreFile).names[1], "ZOE");
+    EXPECT_EQ(FolderContents(), (std::vector<std::string>{"highscores.dat"}));
+}
+
 // Two copies of the game in one folder: the other one ends its game with a high score while
 // this one is playing. This game's entry joins that table instead of wiping it, and the
 // title shows the merged table.

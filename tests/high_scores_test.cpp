@@ -4,19 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/file.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "platform/canvas.h"
 #include "tests/test_support.h"
@@ -270,21 +266,6 @@ TEST(HighScoreFile, GamesSavingAtTheSameMomentKeepEveryEntry) {
     }
 }
 
-// Another copy of the game that took the table's lock and was then stopped (Ctrl+Z, a
-// debugger) and holds it for good.
-pid_t StartAStoppedGameHoldingTheLock(const std::string& fileName) {
-    const pid_t holder = fork();
-    if (holder == 0) {
-        const int descriptor = open(fileName.c_str(), O_RDONLY);
-        if (descriptor < 0 || flock(descriptor, LOCK_EX) != 0) _exit(1);
-        raise(SIGSTOP);
-        _exit(0);
-    }
-    int status = 0;
-    if (holder < 0 || waitpid(holder, &status, WUNTRACED) != holder || !WIFSTOPPED(status)) return -1;
-    return holder;
-}
-
 // The save gives up on the lock at once, rather than freeze the game; the entry is shown and
 // reaches the file at the next chance once the other copy lets go: the next high score, or
 // the end of the program.
@@ -298,20 +279,16 @@ TEST(HighScoreFile, ALockHeldByAStoppedGameHoldsTheEntryBackButLosesNothing) {
         const pid_t holder = StartAStoppedGameHoldingTheLock(highScoreFile);
         ASSERT_GT(holder, 0);
 
-        // Should the save wait for the lock after all, the holder is let go after a while, so
-        // that the test fails instead of hanging.
-        std::atomic<bool> returned{false};
-        std::thread watchdog([&] {
-            for (int waited = 0; waited < 300 && !returned; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (!returned) kill(holder, SIGKILL);
-        });
-        const auto start = std::chrono::steady_clock::now();
-        const TWriteResult saved = highScores.InsertAndSave(1000, "NEW", highScoreFile);
-        const auto took =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        returned = true;
-        watchdog.join();
+        std::chrono::milliseconds took{};
+        TWriteResult saved{};
+        {
+            // Should the save wait for the lock after all, the holder is let go after a
+            // while, so that the test fails instead of hanging.
+            const TWatchdog watchdog(holder, 3000);
+            const auto start = std::chrono::steady_clock::now();
+            saved = highScores.InsertAndSave(1000, "NEW", highScoreFile);
+            took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        }
         std::printf("a save against a held lock returned after %lld ms\n", static_cast<long long>(took.count()));
         RecordProperty("lockWaitMs", static_cast<int>(took.count()));
 

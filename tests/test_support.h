@@ -6,14 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +32,7 @@
 #include <iterator>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/canvas.h"
@@ -268,6 +274,45 @@ inline std::string CapturedStderr(const std::function<void()>& action) {
     std::fclose(capture);
     return printed;
 }
+
+// Another copy of the game that took the lock on `fileName` and was then stopped (Ctrl+Z,
+// a debugger), so that it holds the lock for good: a child process, -1 when none could
+// be started.
+inline pid_t StartAStoppedGameHoldingTheLock(const std::string& fileName) {
+    const pid_t holder = fork();
+    if (holder == 0) {
+        const int descriptor = open(fileName.c_str(), O_RDONLY);
+        if (descriptor < 0 || flock(descriptor, LOCK_EX) != 0) _exit(1);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    int status = 0;
+    if (holder < 0 || waitpid(holder, &status, WUNTRACED) != holder || !WIFSTOPPED(status)) return -1;
+    return holder;
+}
+
+// Kills `process` unless the watchdog is gone within `milliseconds`: code that waits on that
+// process then fails its test instead of hanging it.
+class TWatchdog {
+public:
+    TWatchdog(pid_t process, int milliseconds)
+        : thread_([this, process, milliseconds] {
+              for (int waited = 0; waited < milliseconds && !done_; waited += 10) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              }
+              if (!done_) kill(process, SIGKILL);
+          }) {}
+    ~TWatchdog() {
+        done_ = true;
+        thread_.join();
+    }
+    TWatchdog(const TWatchdog&) = delete;
+    TWatchdog& operator=(const TWatchdog&) = delete;
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
 
 // Loads largeFont and smallFont as start-up does, once; text checks mean nothing without.
 inline void LoadGameFonts() {
