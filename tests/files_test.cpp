@@ -727,11 +727,16 @@ TEST_F(FullDiskTest, WithNoFreePageOrInodeASaveLeavesTheOldFileOrTheNewNeverAMix
         const std::string fresh(c.newSize, 'n');
         std::ofstream(OnDisk("highscores.dat"), std::ios::binary) << old;
         FillUp();
+        struct stat before {};
+        ASSERT_EQ(stat(OnDisk("highscores.dat").c_str(), &before), 0);
 
         int error = 0;
         const std::string result = WriteAll(OnDisk("highscores.dat"), fresh, TWriteMode::Replace, &error);
         std::ifstream in(OnDisk("highscores.dat"), std::ios::binary);
         const std::string now(std::istreambuf_iterator<char>(in), {});
+        struct stat after {};
+        ASSERT_EQ(stat(OnDisk("highscores.dat").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "no inode was free, so the file was written in place";
         if (c.fits) {
             EXPECT_EQ(result, "written");
             EXPECT_TRUE(now == fresh) << now.size() << " bytes";
