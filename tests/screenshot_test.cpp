@@ -6,9 +6,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -234,6 +236,37 @@ TEST(SaveScreenshot, LeftoversOfKilledScreenshotsGoAtTheNextOne) {
     ASSERT_NE(screenshot, names.end()) << "no new screenshot";
     names.erase(screenshot);
     EXPECT_EQ(names, expected);
+}
+
+// The same with a real kill: a process taking screenshots one after another is killed
+// with SIGKILL until it leaves a temporary file behind. An F2 in a later second, under
+// another name, removes it.
+TEST(SaveScreenshot, AScreenshotKilledHalfWayLeavesNothingAfterTheNextF2) {
+    TTemporaryFolder folder;
+    CreateCanvas(800, 600);
+    const auto leftovers = [&folder] {
+        std::vector<std::string> found;
+        for (const std::string& name : folder.FileNames()) {
+            if (name.starts_with(".screenshot-")) found.push_back(name);
+        }
+        return found;
+    };
+    for (int round = 0; round < 100 && leftovers().empty(); ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) SaveScreenshot();
+        }
+        usleep(static_cast<useconds_t>(30000 + 7000 * (round % 10)));
+        kill(child, SIGKILL);
+        ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    }
+    ASSERT_FALSE(leftovers().empty()) << "no kill landed while a screenshot was being written";
+
+    NameAtTheStartOfASecond();
+    SaveScreenshot();
+    ClearCanvas();
+    EXPECT_TRUE(leftovers().empty()) << leftovers().front();
 }
 
 }  // namespace
