@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -34,7 +36,11 @@ bool TFileReader::Open(const std::string& path) {
     // Only a regular file counts as one that opens. A folder by that name opens on Linux and
     // reads as nothing (an options file of zeros binds no key at all), and a named pipe
     // would block the game until something writes to it; both are files that cannot be
-    // opened, so the defaults apply. Opening without blocking lets the check see a pipe.
+    // opened, so the defaults apply. A device or a socket is not even opened: opening a
+    // device can do things of its own. Opening without blocking lets the second look see a
+    // pipe put there in between.
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return false;
     const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0) return false;
     struct stat status {};
@@ -111,10 +117,22 @@ bool SyncToDisk(int descriptor) {
 }
 
 std::string DescribeWriteFailure(const std::string& path, int error) {
-    return "Vorrakai: cannot write " + path + ": " + std::strerror(error != 0 ? error : EIO);
+    const char* reason = nullptr;
+    switch (error) {
+        case kErrorNotARegularFile: reason = "not a regular file"; break;
+        case kErrorLockedElsewhere: reason = "another process holds it locked"; break;
+        default: reason = std::strerror(error != 0 ? error : EIO); break;
+    }
+    return "Vorrakai: cannot write " + path + ": " + reason;
 }
 
 namespace {
+
+// The step of an in-place write that a test makes fail, and how.
+TInPlaceStep failingStep = TInPlaceStep::Write;
+int failingStepError = 0;
+
+int InjectedFailure(TInPlaceStep step) { return step == failingStep ? failingStepError : 0; }
 
 // Links are followed at most this deep, as the kernel does before it gives up with ELOOP.
 constexpr int kMaxLinkDepth = 40;
@@ -185,23 +203,29 @@ std::string TemporaryName(const std::string& name) {
     return text;
 }
 
-bool IsTemporaryNameOf(const std::string& entry, const std::string& name) {
-    const std::string start = "." + name + kTemporaryMark;
-    if (entry.size() != start.size() + kTemporaryLetters || entry.compare(0, start.size(), start) != 0) return false;
-    for (std::size_t i = start.size(); i < entry.size(); ++i) {
-        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return false;
+// The name a temporary file was made for ("game.opt" for ".game.opt.tmp-AbC123"), or the
+// empty string when `entry` is not named like one.
+std::string TargetOfTemporary(const std::string& entry) {
+    const std::size_t markAt = entry.size() - std::min(entry.size(), kTemporaryMark.size() + kTemporaryLetters);
+    if (entry.size() < 2 + kTemporaryMark.size() + kTemporaryLetters || entry.front() != '.' ||
+        entry.compare(markAt, kTemporaryMark.size(), kTemporaryMark) != 0) {
+        return {};
     }
-    return true;
+    for (std::size_t i = markAt + kTemporaryMark.size(); i < entry.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(entry[i]))) return {};
+    }
+    return entry.substr(1, markAt - 1);
 }
 
 // A save killed part way (power cut, SIGKILL) leaves its temporary file behind. A writer
 // holds a lock on its temporary file until it has been renamed, so one that can be locked
 // belongs to nobody any more and goes.
-void RemoveLeftovers(const std::string& folder, const std::string& name) {
+void RemoveLeftovers(const std::string& folder, const std::function<bool(const std::string&)>& isTarget) {
     DIR* const listing = opendir(folder.empty() ? "." : folder.c_str());
     if (!listing) return;
     while (const dirent* entry = readdir(listing)) {
-        if (!IsTemporaryNameOf(entry->d_name, name)) continue;
+        const std::string target = TargetOfTemporary(entry->d_name);
+        if (target.empty() || !isTarget(target)) continue;
         const std::string path = folder + entry->d_name;
         // A leftover carries the permissions of the file it was to replace, which may deny
         // reading; any open will do for the lock.
@@ -218,6 +242,74 @@ void RemoveLeftovers(const std::string& folder, const std::string& name) {
         close(descriptor);
     }
     closedir(listing);
+}
+
+// Puts `bytes` at the start of the file, all of them or an errno value.
+int WriteAllAt(int descriptor, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = pwrite(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return wrote < 0 ? errno : EIO;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+// The whole file, when it may be read.
+bool ReadWhole(int descriptor, std::size_t length, std::string* bytes) {
+    bytes->resize(length);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(descriptor, bytes->data() + done, length - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// An old file longer than this (only a damaged one is) is not held in memory to be put back.
+constexpr off_t kMaxPutBackBytes = 64 * 1024 * 1024;
+
+// Writes `bytes` over a file from its start, for a folder that takes no new file. The new
+// length is reserved before any byte changes, so a full disk refuses the save while the old
+// file is still whole; should a later step fail all the same (a bad disk), the old contents
+// are put back. 0 or an errno value.
+int WriteInPlace(int descriptor, const std::string& bytes) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0) return errno;
+    const off_t oldLength = status.st_size;
+    const off_t newLength = static_cast<off_t>(bytes.size());
+    // A file we may only write cannot be read back, and so cannot be put back either.
+    std::string old;
+    const bool canPutBack =
+        oldLength <= kMaxPutBackBytes && ReadWhole(descriptor, static_cast<std::size_t>(oldLength), &old);
+    if (newLength > oldLength) {
+        const int reserved = posix_fallocate(descriptor, oldLength, newLength - oldLength);
+        if (reserved != 0) {
+            // Where the file system cannot reserve, the C library writes zeros instead, and
+            // may have grown the file part way.
+            if (fstat(descriptor, &status) == 0 && status.st_size != oldLength) {
+                [[maybe_unused]] const int ignored = ftruncate(descriptor, oldLength);
+            }
+            return reserved;
+        }
+    }
+    int error = InjectedFailure(TInPlaceStep::Write) != 0 ? WriteAllAt(descriptor, bytes.substr(0, bytes.size() / 2))
+                                                          : WriteAllAt(descriptor, bytes);
+    if (error == 0) error = InjectedFailure(TInPlaceStep::Write);
+    if (error == 0) error = InjectedFailure(TInPlaceStep::Truncate);
+    if (error == 0 && ftruncate(descriptor, newLength) != 0) error = errno;
+    if (error == 0 && !SyncToDisk(descriptor)) error = errno;
+    if (error == 0) error = InjectedFailure(TInPlaceStep::Sync);
+    if (error != 0 && canPutBack) {
+        // The old contents fit: their length was the file's, or is within what was reserved.
+        WriteAllAt(descriptor, old);
+        [[maybe_unused]] const int ignored = ftruncate(descriptor, oldLength);
+        SyncToDisk(descriptor);
+    }
+    return error;
 }
 
 // Creates a temporary file in `folder`, locked. -1 with errno set when the folder takes no
@@ -264,11 +356,23 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+void FailInPlaceStepForTesting(TInPlaceStep step, int error) {
+    failingStep = step;
+    failingStepError = error;
+}
+
+void RemoveLeftoverTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& isTarget) {
+    RemoveLeftovers(folder, isTarget);
+}
+
 TFileWriter::~TFileWriter() { Abandon(); }
 
 void TFileWriter::Abandon() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+    if (inPlaceDescriptor_ >= 0) close(inPlaceDescriptor_);
+    inPlaceDescriptor_ = -1;
+    inPlaceBytes_.clear();
     if (!tempPath_.empty()) unlink(tempPath_.c_str());
     tempPath_.clear();
     if (lockDescriptor_ >= 0) close(lockDescriptor_);
@@ -299,7 +403,15 @@ bool TFileWriter::Open(const std::string& path, TWriteMode mode) {
         // the link stays as it was.
         error_ = ResolveLinks(path, &path_);
         if (error_ != 0) return false;
-        replacesFile = stat(path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        const bool somethingThere = lstat(path_.c_str(), &existing) == 0;
+        replacesFile = somethingThere && S_ISREG(existing.st_mode);
+        // Only a regular file is ever replaced. A pipe, a socket or a device at the name was
+        // put there by someone, on purpose or not; it stays as it is and the save says why.
+        // (A folder is refused by the rename, which cannot replace one.)
+        if (somethingThere && !replacesFile && !S_ISDIR(existing.st_mode)) {
+            error_ = kErrorNotARegularFile;
+            return false;
+        }
         // A file we may not write is not replaced behind its back, just as an ordinary open
         // for writing would be refused (root may, as always).
         if (replacesFile && faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -310,7 +422,7 @@ bool TFileWriter::Open(const std::string& path, TWriteMode mode) {
 
     const std::string folder = FolderOf(path_);
     const std::string name = NameOf(path_);
-    RemoveLeftovers(folder, name);
+    RemoveLeftovers(folder, [&name](const std::string& target) { return target == name; });
     // A new file gets what an ordinary create gives (0666 less the umask); a replaced one
     // is made private first and given the old file's permissions below.
     const int descriptor = CreateTemporary(folder, name, replacesFile ? 0600 : 0666, &tempPath_);
@@ -320,16 +432,22 @@ bool TFileWriter::Open(const std::string& path, TWriteMode mode) {
         // itself may take writes: then write it in place, as a plain save would, rather
         // than store nothing.
         if (replacesFile) {
-            const int inPlace = open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+            // Read as well as write where we may, so that a failure half way can put the old
+            // contents back. Without blocking, and looked at again once open, in case a pipe
+            // took the file's place meanwhile.
+            int inPlace = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+            if (inPlace < 0) inPlace = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (inPlace >= 0) {
-                file_ = fdopen(inPlace, "wb");  // fdopen never truncates; Close cuts to length
-                if (file_) {
-                    inPlace_ = true;
-                    return true;
+                struct stat opened {};
+                if (fstat(inPlace, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+                    close(inPlace);
+                    error_ = kErrorNotARegularFile;
+                    return false;
                 }
-                error_ = errno;
-                close(inPlace);
-                return false;
+                // The bytes are gathered and written at Close, once their length is known.
+                inPlaceDescriptor_ = inPlace;
+                inPlace_ = true;
+                return true;
             }
         }
         error_ = temporaryError;
@@ -362,7 +480,12 @@ bool TFileWriter::Open(const std::string& path, TWriteMode mode) {
 }
 
 void TFileWriter::WriteBytes(const void* data, std::size_t size) {
-    if (!file_ || error_ != 0 || size == 0) return;
+    if (error_ != 0 || size == 0) return;
+    if (inPlace_) {
+        inPlaceBytes_.append(static_cast<const char*>(data), size);
+        return;
+    }
+    if (!file_) return;
     if (std::fwrite(data, 1, size, file_) != size) error_ = errno != 0 ? errno : EIO;
 }
 
@@ -379,6 +502,11 @@ void TFileWriter::WriteLine(std::string_view line) {
 }
 
 TWriteResult TFileWriter::Close() {
+    if (inPlace_ && inPlaceDescriptor_ >= 0) {
+        if (error_ == 0) error_ = WriteInPlace(inPlaceDescriptor_, inPlaceBytes_);
+        Abandon();
+        return {error_ == 0, error_};
+    }
     if (!file_) {
         const int error = error_ != 0 ? error_ : EBADF;
         Abandon();
@@ -390,15 +518,16 @@ TWriteResult TFileWriter::Close() {
     // The contents must be on disk before the rename publishes them; otherwise a crash
     // right after could leave an empty file where the old table was.
     if (std::fflush(file) != 0 && error_ == 0) error_ = errno;
-    if (inPlace_ && error_ == 0) {
-        // Written over the old contents from the start: what is left of a longer old file goes.
-        const long length = std::ftell(file);
-        if (length < 0 || ftruncate(fileno(file), length) != 0) error_ = errno;
-    }
     if (error_ == 0 && !SyncToDisk(fileno(file))) error_ = errno;
     if (std::fclose(file) != 0 && error_ == 0) error_ = errno;
-    if (inPlace_) return {error_ == 0, error_};
 
+    // Looked at once more just before the rename: a pipe or a device put at the name while
+    // the contents were written is not replaced either.
+    struct stat there {};
+    if (error_ == 0 && mode_ == TWriteMode::Replace && lstat(path_.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
+        !S_ISDIR(there.st_mode)) {
+        error_ = kErrorNotARegularFile;
+    }
     if (error_ == 0) {
         const bool renamed = mode_ == TWriteMode::CreateOnly ? RenameWithoutReplacing(tempPath_, path_)
                                                              : std::rename(tempPath_.c_str(), path_.c_str()) == 0;
@@ -419,17 +548,52 @@ TWriteResult TFileWriter::Close() {
 // ---------------------------------------------------------------------------------------
 // Locking
 
+namespace {
+
+// How long a save may try for a lock that another process holds, in all, and how long it
+// sleeps between tries (ms). A copy of the game stopped while it held the lock would
+// otherwise freeze this one for good.
+constexpr long kLockWaitMs = 100;
+constexpr long kLockRetryMs = 5;
+
+long MillisecondsSince(const timespec& start) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+}
+
+// Tries for the lock without blocking until it is had or the time is up. 0 or errno value.
+int LockWithinTheWait(int descriptor, const timespec& start) {
+    for (;;) {
+        if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+        if (MillisecondsSince(start) >= kLockWaitMs) return EWOULDBLOCK;
+        const timespec pause{0, kLockRetryMs * 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
+}  // namespace
+
 bool TFileLock::Lock(const std::string& path) {
     Unlock();
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
     for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
+        // Only a regular file is locked (a device is not even opened); what else stands at
+        // the name is no file of the game's, and the save that follows says so.
+        struct stat there {};
+        if (stat(path.c_str(), &there) != 0) return false;
+        if (!S_ISREG(there.st_mode)) {
+            errno = EINVAL;
+            return false;
+        }
         const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) return false;
-        int locked = flock(descriptor, LOCK_EX);
-        while (locked != 0 && errno == EINTR) locked = flock(descriptor, LOCK_EX);
+        const int locked = LockWithinTheWait(descriptor, start);
         if (locked != 0) {
-            const int error = errno;
             close(descriptor);
-            errno = error;
+            errno = locked;
             return false;
         }
         // The holder before us may have replaced the file by rename while we waited; then

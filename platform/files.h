@@ -1,11 +1,13 @@
 // Binary files: 32-bit little-endian integers and text lines. Nothing here throws or
 // prints. A file being written goes to a temporary file in the same folder and replaces
 // the old one by rename on Close, so a failed or interrupted write leaves the old file whole;
-// the new file keeps the old one's permissions, and a failure says why.
+// the new file keeps the old one's permissions, and a failure says why. Only a regular file
+// is ever replaced or read, and no save waits on another process for more than a moment.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,12 @@ private:
 
 // How a save ended: whether the bytes reached their file and, when they did not, why (an
 // errno value for strerror).
+// Why a save failed when no errno value says it; DescribeWriteFailure words these too.
+// Something other than a regular file (a pipe, a socket, a device) stands at the name.
+constexpr int kErrorNotARegularFile = -2;
+// Another process holds the file's lock and did not let go within the short wait allowed.
+constexpr int kErrorLockedElsewhere = -3;
+
 struct TWriteResult {
     bool written = false;
     int error = 0;
@@ -59,16 +67,18 @@ public:
 
     // Starts writing `path`, through a temporary file beside the file that is written. When
     // that folder takes no new file but the file itself may be written, a Replace writes the
-    // file in place instead. A file the process may not write is refused. False when the
-    // write cannot start; Close then reports why.
+    // file in place instead, at Close, once the new length has been reserved. A file the
+    // process may not write is refused, and so is anything but a regular file at the name
+    // (kErrorNotARegularFile), which is left as it is. False when the write cannot start;
+    // Close then reports why.
     bool Open(const std::string& path, TWriteMode mode = TWriteMode::Replace);
     void WriteInt(std::int32_t value);
     // The line's bytes, then CR LF.
     void WriteLine(std::string_view line);
     void WriteBytes(const void* data, std::size_t size);
-    // Flushes, syncs and puts the new contents at their name. Not written (and the old file
-    // untouched, except after an in-place write that failed half way) when anything failed
-    // on the way, from Open on.
+    // Flushes, syncs and puts the new contents at their name. Not written, and the old file
+    // as it was, when anything failed on the way, from Open on (an in-place write that fails
+    // half way puts the old contents back, when the file may be read).
     TWriteResult Close();
     // The first failure so far (an errno value), 0 while all is well.
     int Error() const { return error_; }
@@ -77,12 +87,20 @@ private:
     void Abandon();
 
     std::FILE* file_ = nullptr;
-    int lockDescriptor_ = -1;  // holds the temporary file's lock until it has its name
+    int lockDescriptor_ = -1;     // holds the temporary file's lock until it has its name
+    int inPlaceDescriptor_ = -1;  // the file itself, when it is written in place
+    std::string inPlaceBytes_;    // what an in-place write puts there at Close
     TWriteMode mode_ = TWriteMode::Replace;
     bool inPlace_ = false;
     std::string path_, tempPath_;
     int error_ = 0;
 };
+
+// For tests: makes a step of the in-place writes that follow fail with `error` (0: none
+// fails), as a disk that goes bad half way through a save would. A write fails after half
+// its bytes are down.
+enum class TInPlaceStep { Write, Truncate, Sync };
+void FailInPlaceStepForTesting(TInPlaceStep step, int error);
 
 // Holds an advisory lock on a file for as long as it lives, so that two copies of the game
 // take turns at a read-change-write of the same file.
@@ -93,14 +111,23 @@ public:
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
 
-    // Waits for the lock on the file now at `path` (through links). False, with errno set,
-    // when there is no file there to lock or it cannot be opened.
+    // Takes the lock on the regular file now at `path` (through links), trying for about a
+    // tenth of a second at most while another process holds it. False, with errno set, when
+    // there is no file there to lock (ENOENT), something else than a regular file stands
+    // there (EINVAL), the file cannot be opened, or the lock was not had in time
+    // (EWOULDBLOCK).
     bool Lock(const std::string& path);
     void Unlock();
 
 private:
     int descriptor_ = -1;
 };
+
+// Removes from `folder` ("" for the working folder, or a path ending in '/') the temporary
+// files that saves killed part way left for any name `isTarget` accepts, unless a save still
+// holds them. A writer removes those of its own name by itself; this is for names that
+// change from save to save.
+void RemoveLeftoverTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& isTarget);
 
 // Makes a written file (or a folder's entries) durable. Does nothing in builds that define
 // VORRAKAI_NO_FSYNC, where waiting for the disk would only slow the fuzzer down.

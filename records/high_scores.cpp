@@ -5,6 +5,7 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdio>
 
 THighScoreTable highScores;
 const std::string highScoreFile = "highscores.dat";
@@ -81,34 +82,48 @@ TWriteResult THighScoreTable::Save(const std::string& fileName) const {
 }
 
 TWriteResult THighScoreTable::InsertAndSave(int score, const std::string& name, const std::string& fileName) {
+    // Shown at once, whatever becomes of the write.
+    if (IsHighScore(score)) Insert(score, name);
+    unsaved.push_back({score, name});
+    return SaveUnsaved(fileName);
+}
+
+TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName) {
+    if (unsaved.empty()) return {true, 0};
     for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
         TFileLock lock;
         if (lock.Lock(fileName)) {
             // Another copy of the game may have written the file since this one read it;
             // its entries count too. The lock keeps a third copy out until the new table
             // is in place.
-            *this = Load(fileName);
-            if (!IsHighScore(score)) return {true, 0};  // pushed out by better scores meanwhile
-            Insert(score, name);
-            return Save(fileName);
+            THighScoreTable merged = Load(fileName);
+            bool changed = false;
+            for (const THighScoreEntry& entry : unsaved) {
+                // An entry pushed out by better scores meanwhile is not written.
+                if (!merged.IsHighScore(entry.score)) continue;
+                merged.Insert(entry.score, entry.name);
+                changed = true;
+            }
+            *this = merged;
+            return changed ? Save(fileName) : TWriteResult{true, 0};
         }
+        // Another copy holds the file (or is stopped while it does): rather than freeze the
+        // game, the entries wait in `unsaved` for the next chance.
+        if (errno == EWOULDBLOCK) return {false, kErrorLockedElsewhere};
         if (errno != ENOENT) break;
-        // No file yet (a first run, or the player removed it): this table is the one to
-        // write, as a new file only, so that a file another copy creates meanwhile is not
-        // overwritten but read on the next round.
-        if (!IsHighScore(score)) return {true, 0};
-        THighScoreTable fresh = *this;
-        fresh.Insert(score, name);
-        const TWriteResult created = WriteTable(fresh, fileName, TWriteMode::CreateOnly);
+        // No file yet (a first run, or the player removed it): this table, which shows the
+        // entries, is the one to write, as a new file only, so that a file another copy
+        // creates meanwhile is not overwritten but read on the next round.
+        const TWriteResult created = WriteTable(*this, fileName, TWriteMode::CreateOnly);
         if (created.written || created.error != EEXIST) {
-            *this = fresh;
+            unsaved.clear();
             return created;
         }
     }
     // The file cannot be read (or locked), or a dangling link stands at its name (nothing to
-    // lock, yet not a name a new file can take): the table
-    // read at start-up takes the entry, and the write says whether it could be stored.
-    Insert(score, name);
+    // lock, yet not a name a new file can take): the table shown, with the entries, is
+    // written, and the write says whether it could be stored.
+    unsaved.clear();
     return Save(fileName);
 }
 
@@ -132,5 +147,11 @@ THighScoreTable THighScoreTable::Load(const std::string& fileName) {
 }
 
 void LoadHighScores() { highScores = THighScoreTable::Load(highScoreFile); }
+
+void FlushPendingHighScores() {
+    if (highScores.unsaved.empty()) return;
+    const TWriteResult saved = highScores.SaveUnsaved(highScoreFile);
+    if (!saved) std::fprintf(stderr, "%s\n", DescribeWriteFailure(highScoreFile, saved.error).c_str());
+}
 
 void ResetHighScores() { highScores = THighScoreTable(); }

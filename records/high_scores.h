@@ -5,10 +5,17 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
 constexpr int kHighScorePlaces = 5;
+
+// One entry of the table: a score and the name of the player who made it.
+struct THighScoreEntry {
+    std::int32_t score = 0;
+    std::string name;
+};
 
 class THighScoreTable {
 public:
@@ -26,14 +33,20 @@ public:
     // table was read: another copy of the game may have added its own entries since. Under
     // a lock on the file: read it, Insert (when the score still qualifies), Save. This table
     // then becomes the one written, or, when the file cannot be read, this table with the
-    // entry; in both cases the entry is shown even when the write failed.
+    // entry; in both cases the entry is shown even when the write failed. When another copy
+    // holds the lock beyond a moment (kErrorLockedElsewhere), the entry is shown and kept in
+    // `unsaved`, and goes into the file with the next InsertAndSave or SaveUnsaved.
     TWriteResult InsertAndSave(int score, const std::string& name, const std::string& fileName);
+    // Writes the entries in `unsaved` into the table in the file, as InsertAndSave does.
+    TWriteResult SaveUnsaved(const std::string& fileName);
     // The table in the file, or the built-in table when the file cannot be opened.
     static THighScoreTable Load(const std::string& fileName);
 
     // Place 1 (index 0) to place 5.
     std::array<std::int32_t, kHighScorePlaces> scores{};
     std::array<std::string, kHighScorePlaces> names;
+    // Entries shown in this table that a locked file has kept out of it so far, oldest first.
+    std::vector<THighScoreEntry> unsaved;
 };
 
 // The one table of the program, and the file it lives in.
@@ -42,5 +55,8 @@ extern const std::string highScoreFile;  // "highscores.dat"
 
 // Reads the table from highScoreFile, as start-up does.
 void LoadHighScores();
+// Writes the entries of highScores that a locked file kept out of it, when there are any;
+// for the end of the program. A failure is said on stderr.
+void FlushPendingHighScores();
 // Back to the start of the program: the table empty, nothing loaded.
 void ResetHighScores();

@@ -3,6 +3,7 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/png_write.h"
 
 #include <cerrno>
@@ -37,6 +38,20 @@ std::string UpperCaseAscii(std::string text) {
     return text;
 }
 
+// Whether `name` is one that SaveScreenshot gives a file: "screenshot-", the digits of a
+// date and time, maybe "-" and a copy number, ".png".
+bool IsScreenshotName(const std::string& name) {
+    const std::string start = "screenshot-", end = ".png";
+    if (name.size() <= start.size() + end.size() || !name.starts_with(start) || !name.ends_with(end)) return false;
+    const std::string middle = name.substr(start.size(), name.size() - start.size() - end.size());
+    const std::size_t dash = middle.find('-');
+    const auto allDigits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos) return allDigits(middle);
+    return allDigits(middle.substr(0, dash)) && allDigits(middle.substr(dash + 1));
+}
+
 std::string MonthNumber(const std::string& monthText) {
     for (int month = 0; month < 12; ++month) {
         if (monthText == kMonthTexts[month]) return kMonthNumbers[month];
@@ -60,6 +75,9 @@ void SaveScreenshot() {
     const TPixmap pixmap = GrabPixmap(0, 0, CanvasWidth(), CanvasHeight());
     const TDateAndTime now = CurrentDateAndTime();
     const std::string name = ScreenshotName(now.date, now.time);
+    // A screenshot killed while it was written (kill -9 during F2) left its temporary file
+    // under a name of its own second, which no later save would look for: clear them all.
+    RemoveLeftoverTemporaries("", IsScreenshotName);
     // Never over anything that stands at the name: a screenshot of the same second, or a
     // file, link or folder of the player's. The next free "-2", "-3", ... is taken instead.
     std::string path = name;

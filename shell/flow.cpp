@@ -273,6 +273,9 @@ void SubmitHighScore() {
     // have saved since), and that table is the one shown from here on. A table that cannot
     // be written keeps the entry for this run; the screen claims nothing either way.
     const TWriteResult saved = highScores.InsertAndSave(score, playerName, highScoreFile);
-    if (!saved) std::fprintf(stderr, "%s\n", DescribeWriteFailure(highScoreFile, saved.error).c_str());
+    // A table another copy of the game holds locked gets the entry later: with the next high
+    // score, or when the game ends.
+    const char* const later = saved.error == kErrorLockedElsewhere ? "; the entry is kept and saved later" : "";
+    if (!saved) std::fprintf(stderr, "%s%s\n", DescribeWriteFailure(highScoreFile, saved.error).c_str(), later);
     highScoreSaved = 1;
 }

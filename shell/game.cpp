@@ -83,6 +83,7 @@ int RunGame() {
         return 1;
     }
     while (quitGame != 1) RunFrame();
+    FlushPendingHighScores();
     ClosePads();
     CloseDisplay();
     ShutdownAudio();

@@ -338,6 +338,86 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
     }
 }
 
+// A pipe, a socket or a device node where the game keeps a file, or a link to one: the game
+// starts with the defaults without waiting on it, and its saves leave it exactly as it was,
+// each saying so in one line on stderr, the options screen with "Options not saved".
+TEST_F(DamagedFiles, SavesLeaveAPipeASocketOrADeviceAtTheNameAsItWas) {
+    for (const TSpecialFile kind : {TSpecialFile::Pipe, TSpecialFile::Socket, TSpecialFile::Device}) {
+        for (const bool throughALink : {false, true}) {
+            SCOPED_TRACE(std::string(SpecialFileName(kind)) + (throughALink ? " behind a link" : ""));
+            std::string before;
+            for (const std::string name : {"game.opt", "highscores.dat"}) {
+                const std::string thing = throughALink ? "special-" + name : name;
+                ASSERT_TRUE(MakeSpecialFile(kind, thing, 0444)) << std::strerror(errno);
+                if (throughALink) std::filesystem::create_symlink(thing, name);
+                before += WhatStandsAt(name) + " / " + WhatStandsAt(thing) + "\n";
+            }
+            alarm(60);  // a load that blocks fails the test instead of hanging it
+            ResetAsStartUp();
+            alarm(0);
+            EXPECT_EQ(GlobalSettings(), (TSettings{0, 162, 160, 38, 40, 37, 39}));
+
+            std::string notice;
+            const std::string printed = CapturedStderr([&] {
+                // Options: up from Screen to Save, Enter; the Save runs in the next frame.
+                VisitOptionsScreen({[] {}, [] { Tap(VK_UP); }, [] { Tap(VK_UP); }, [] { Tap(VK_UP); },
+                                    [] { Tap(VK_RETURN); }, [] {},
+                                    [&] {
+                                        notice = OptionsNoticeShown();
+                                        Tap(VK_ESCAPE);
+                                    }});
+                StartGame();
+                ASSERT_EQ(gameState, STATE_PLAYING);
+                EndTheGameAsZoeWith(1000);
+            });
+
+            EXPECT_EQ(notice, "Options not saved");
+            EXPECT_EQ(printed,
+                      "Vorrakai: cannot write game.opt: not a regular file\n"
+                      "Vorrakai: cannot write highscores.dat: not a regular file\n");
+            EXPECT_EQ(highScores.names[0], "ZOE") << "the entry is shown all the same";
+            std::string after;
+            for (const std::string name : {"game.opt", "highscores.dat"}) {
+                after += WhatStandsAt(name) + " / " + WhatStandsAt(throughALink ? "special-" + name : name) + "\n";
+            }
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(FolderContents().size(), throughALink ? 4u : 2u) << "no temporary file is left";
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove(entry.path());
+        }
+    }
+}
+
+// Another copy of the game holds the table's lock and was stopped there. This game's high
+// score does not freeze it: the title comes as ever with the entry shown, stderr says the
+// entry is kept, and leaving the game writes it once the other copy has let go.
+TEST_F(DamagedFiles, AHighScoreWhileAStoppedGameHoldsTheTableIsShownAndWrittenOnLeaving) {
+    const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
+    WriteFileBytes("highscores.dat", oldScores);
+    ResetAsStartUp();
+    const pid_t holder = StartAStoppedGameHoldingTheLock("highscores.dat");
+    ASSERT_GT(holder, 0);
+    StartGame();
+    ASSERT_EQ(gameState, STATE_PLAYING);
+    std::string printed;
+    {
+        const TWatchdog watchdog(holder, 3000);  // a save that waits fails the test, not hangs it
+        printed = CapturedStderr([] { EndTheGameAsZoeWith(45); });
+    }
+    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(printed,
+              "Vorrakai: cannot write highscores.dat: another process holds it locked; the entry is kept and saved "
+              "later\n");
+    EXPECT_EQ(highScores.scores, (TScores{50, 45, 40, 30, 20}));
+    EXPECT_EQ(highScores.names[1], "ZOE");
+    EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores);
+
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    FlushPendingHighScores();  // as the program does when the player leaves
+    EXPECT_EQ(THighScoreTable::Load(highScoreFile).names[1], "ZOE");
+    EXPECT_EQ(FolderContents(), (std::vector<std::string>{"highscores.dat"}));
+}
+
 // Two copies of the game in one folder: the other one ends its game with a high score while
 // this one is playing. This game's entry joins that table instead of wiping it, and the
 // title shows the merged table.

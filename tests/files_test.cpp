@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -462,6 +463,34 @@ TEST_F(FilesTest, ANewFileOnlyWriteLeavesAnythingAtItsNameAlone) {
     EXPECT_EQ(Contents("free.png"), "new");
 }
 
+// A pipe, a socket or a device node at the name, or a link to one, is no file of the
+// game's: a save leaves it exactly as it was (root's, read-only) and says why, and a read
+// takes it for a missing file without waiting on it.
+TEST_F(FilesTest, APipeASocketOrADeviceAtTheNameIsLeftAsItWasAndTheSaveSaysWhy) {
+    for (const TSpecialFile kind : {TSpecialFile::Pipe, TSpecialFile::Socket, TSpecialFile::Device}) {
+        for (const bool throughALink : {false, true}) {
+            SCOPED_TRACE(std::string(SpecialFileName(kind)) + (throughALink ? " behind a link" : ""));
+            const std::string thing = PathOf("thing");
+            ASSERT_TRUE(MakeSpecialFile(kind, thing, 0444)) << std::strerror(errno);
+            const std::string name = throughALink ? PathOf("game.opt") : thing;
+            if (throughALink) fs::create_symlink("thing", name);
+            const std::string before = WhatStandsAt(name) + " / " + WhatStandsAt(thing);
+
+            int error = 0;
+            EXPECT_NE(WriteAll(name, "new", TWriteMode::Replace, &error), "written");
+            EXPECT_EQ(error, kErrorNotARegularFile);
+            EXPECT_EQ(DescribeWriteFailure(name, error), "Vorrakai: cannot write " + name + ": not a regular file");
+            EXPECT_EQ(WhatStandsAt(name) + " / " + WhatStandsAt(thing), before);
+            EXPECT_EQ(Entries(), throughALink ? (std::vector<std::string>{"game.opt", "thing"})
+                                              : std::vector<std::string>{"thing"});
+
+            TFileReader reader;
+            EXPECT_FALSE(reader.Open(name));
+            for (const auto& entry : fs::directory_iterator(folder_)) fs::remove(entry.path());
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // As an ordinary user: root passes every permission check, so these run the save in a
 // child process that has given up root.
@@ -548,6 +577,32 @@ TEST_F(FilesAsUserTest, AFolderThatTakesNoNewFileGetsAWritableFileWrittenInPlace
     EXPECT_EQ(Entries(), std::vector<std::string>{"highscores.dat"});
 }
 
+// A disk that fails half way through an in-place save (a write, the cut to the new length,
+// the sync): the file is put back as it was, never left half new, and the save says why.
+TEST_F(FilesAsUserTest, AnInPlaceSaveThatFailsHalfWayPutsTheOldFileBack) {
+    const struct {
+        const char* what;
+        TInPlaceStep step;
+    } cases[] = {
+        {"a write fails", TInPlaceStep::Write},
+        {"the cut to the new length fails", TInPlaceStep::Truncate},
+        {"the sync fails", TInPlaceStep::Sync},
+    };
+    const std::string old = "the old table, longer than the new one";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The folder belongs to root: the user's save can only write its file in place.
+        const std::string path = PutOwnedByNobody("highscores.dat", old, 0644);
+        FailInPlaceStepForTesting(c.step, EIO);
+        const int error = SaveAs(path, "a new table");
+        FailInPlaceStepForTesting(c.step, 0);
+        if (error < 0) GTEST_SKIP() << "cannot run a process as uid 65534 here";
+        EXPECT_EQ(error, EIO);
+        EXPECT_EQ(Contents("highscores.dat"), old);
+        EXPECT_EQ(Entries(), std::vector<std::string>{"highscores.dat"});
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Leftovers
 
@@ -608,6 +663,93 @@ TEST_F(FilesTest, ASaveKilledAtAnyMomentLeavesOneWholeFileAndAtMostOneLeftover) 
     EXPECT_EQ(WriteAll(PathOf("game.opt"), small, TWriteMode::Replace), "written");
     EXPECT_EQ(Entries(), std::vector<std::string>{"game.opt"});
     RecordProperty("killedWhileATemporaryStood", killedWhileATemporaryStood);
+}
+
+// ---------------------------------------------------------------------------------------
+// A full disk
+
+// A small file system of the test's own (root may mount one), filled to the last page and
+// the last inode: a save can then only write the file in place.
+class FullDiskTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        disk_ = PathOf("disk");
+        fs::create_directory(disk_);
+        if (mount("tmpfs", disk_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,nr_inodes=32,mode=0700") != 0) {
+            GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+        }
+        mounted_ = true;
+    }
+    void TearDown() override {
+        if (mounted_) umount2(disk_.c_str(), MNT_DETACH);
+        FilesTest::TearDown();
+    }
+
+    std::string OnDisk(const std::string& name) const { return disk_ + "/" + name; }
+
+    // Takes every free page, then every free inode.
+    void FillUp() const {
+        const int filler = open(OnDisk("filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(filler, 0);
+        const std::string page(4096, 'F');
+        for (std::size_t chunk = page.size(); chunk > 0; chunk /= 2) {
+            while (write(filler, page.data(), chunk) == static_cast<ssize_t>(chunk)) {
+            }
+        }
+        close(filler);
+        for (int inode = 0;; ++inode) {
+            const int empty =
+                open(OnDisk("inode-" + std::to_string(inode)).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (empty < 0) break;
+            close(empty);
+        }
+    }
+
+    std::string disk_;
+    bool mounted_ = false;
+};
+
+TEST_F(FullDiskTest, WithNoFreePageOrInodeASaveLeavesTheOldFileOrTheNewNeverAMixture) {
+    const struct {
+        const char* what;
+        std::size_t oldSize, newSize;
+        bool fits;
+    } cases[] = {
+        {"a shorter table", 300, 100, true},
+        {"a longer table within the file's last page", 100, 3000, true},
+        {"a table that grows past the last free page", 100, 5000, false},
+        {"a table that grows by pages", 4000, 12000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string old(c.oldSize, 'o');
+        const std::string fresh(c.newSize, 'n');
+        std::ofstream(OnDisk("highscores.dat"), std::ios::binary) << old;
+        FillUp();
+        struct stat before {};
+        ASSERT_EQ(stat(OnDisk("highscores.dat").c_str(), &before), 0);
+
+        int error = 0;
+        const std::string result = WriteAll(OnDisk("highscores.dat"), fresh, TWriteMode::Replace, &error);
+        std::ifstream in(OnDisk("highscores.dat"), std::ios::binary);
+        const std::string now(std::istreambuf_iterator<char>(in), {});
+        struct stat after {};
+        ASSERT_EQ(stat(OnDisk("highscores.dat").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "no inode was free, so the file was written in place";
+        if (c.fits) {
+            EXPECT_EQ(result, "written");
+            EXPECT_TRUE(now == fresh) << now.size() << " bytes";
+        } else {
+            EXPECT_EQ(error, ENOSPC) << result;
+            EXPECT_TRUE(now == old) << now.size() << " bytes, " << std::count(now.begin(), now.end(), 'n')
+                                    << " of them new";
+        }
+        for (const auto& entry : fs::directory_iterator(disk_)) {
+            EXPECT_NE(entry.path().filename().string().front(), '.') << "a temporary file was left: " << entry.path();
+            fs::remove(entry.path());
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

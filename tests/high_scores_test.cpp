@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -260,6 +263,55 @@ TEST(HighScoreFile, GamesSavingAtTheSameMomentKeepEveryEntry) {
         ExpectTable(THighScoreTable::Load("highscores.dat"), {"GAME3", "GAME2", "GAME1", "GAME0", "Tam"},
                     {1003, 1002, 1001, 1000, 540});
         EXPECT_EQ(folder.FileNames(), std::vector<std::string>{"highscores.dat"});
+    }
+}
+
+// The save gives up on the lock at once, rather than freeze the game; the entry is shown and
+// reaches the file at the next chance once the other copy lets go: the next high score, or
+// the end of the program.
+TEST(HighScoreFile, ALockHeldByAStoppedGameHoldsTheEntryBackButLosesNothing) {
+    for (const bool byANextHighScore : {true, false}) {
+        SCOPED_TRACE(byANextHighScore ? "written with the next high score" : "written when the game ends");
+        TTemporaryFolder folder;
+        DefaultTable().Save(highScoreFile);
+        const TBytes old = ReadFileBytes(highScoreFile);
+        LoadHighScores();
+        const pid_t holder = StartAStoppedGameHoldingTheLock(highScoreFile);
+        ASSERT_GT(holder, 0);
+
+        std::chrono::milliseconds took{};
+        TWriteResult saved{};
+        {
+            // Should the save wait for the lock after all, the holder is let go after a
+            // while, so that the test fails instead of hanging.
+            const TWatchdog watchdog(holder, 3000);
+            const auto start = std::chrono::steady_clock::now();
+            saved = highScores.InsertAndSave(1000, "NEW", highScoreFile);
+            took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        }
+        std::printf("a save against a held lock returned after %lld ms\n", static_cast<long long>(took.count()));
+        RecordProperty("lockWaitMs", static_cast<int>(took.count()));
+
+        // The bound is generous for a loaded machine; the wait itself is about a tenth of a second.
+        EXPECT_LT(took.count(), 1000);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(saved.error, kErrorLockedElsewhere);
+        ExpectTable(highScores, {"NEW", "Tam", "Oz", "Kato4", "Perri"}, {1000, 540, 303, 251, 200});
+        EXPECT_EQ(ReadFileBytes(highScoreFile), old);
+
+        kill(holder, SIGKILL);
+        waitpid(holder, nullptr, 0);
+        if (byANextHighScore) {
+            EXPECT_TRUE(highScores.InsertAndSave(600, "TWO", highScoreFile));
+            ExpectTable(THighScoreTable::Load(highScoreFile), {"NEW", "TWO", "Tam", "Oz", "Kato4"},
+                        {1000, 600, 540, 303, 251});
+        } else {
+            FlushPendingHighScores();
+            ExpectTable(THighScoreTable::Load(highScoreFile), {"NEW", "Tam", "Oz", "Kato4", "Perri"},
+                        {1000, 540, 303, 251, 200});
+        }
+        EXPECT_EQ(folder.FileNames(), std::vector<std::string>{"highscores.dat"});
+        ResetHighScores();
     }
 }
 
