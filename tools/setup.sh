@@ -12,6 +12,10 @@ build_dir=${VORRAKAI_BUILD_DIR:-build}
 
 game_packages=(
     cmake g++ pkg-config make
+    # dpkg-buildflags gives the compile and link flags Debian builds with, which the game is
+    # built with (so the game played is the game packaged); dpkg-shlibdeps works out the
+    # package's dependencies.
+    dpkg-dev
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
     fonts-play
 )
@@ -21,11 +25,8 @@ test_packages=(
     clang libclang-rt-14-dev clang-format
     lintian desktop-file-utils appstream file man-db librsvg2-bin
 )
-# Making the Debian package: dpkg-shlibdeps works out its dependencies.
-package_packages=(dpkg-dev)
 
 packages=("${game_packages[@]}")
-[[ $mode == game ]] || packages+=("${package_packages[@]}")
 [[ $mode == game || $mode == package ]] || packages+=("${test_packages[@]}")
 
 missing=()
