@@ -47,15 +47,11 @@ fi
 
 if [[ $mode == game || $mode == package ]]; then
     # The game alone. A build folder that ./test has set up keeps its settings (changing
-    # them would only make the next ./test configure again); a new one gets no tests.
-    if [[ -f $build_dir/configured-with ]]; then
-        read -r -a options <"$build_dir/configured-with" || true
-    else
-        options=(-DVORRAKAI_TESTS=OFF -DVORRAKAI_BENCH=OFF)
-    fi
-    VORRAKAI_BUILD_TARGET=vorrakai bash tools/build.sh "$build_dir" "${options[@]}"
+    # them would only make the next ./test configure again); a new one gets no tests
+    # (the preset "game" in CMakePresets.json).
+    VORRAKAI_BUILD_TARGET=vorrakai bash tools/build.sh --keep-settings game "$build_dir"
 else
-    bash tools/build.sh "$build_dir" -DVORRAKAI_TESTS=ON -DVORRAKAI_BENCH=ON
+    bash tools/build.sh default "$build_dir"
 fi
 if [[ $mode == package ]]; then
     cmake --build "$build_dir" --target package >"$build_dir/last-package.log" 2>&1 ||
