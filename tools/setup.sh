@@ -24,6 +24,8 @@ test_packages=(
     xvfb xdotool x11-utils x11-apps libx11-dev openbox
     clang libclang-rt-14-dev clang-format
     lintian desktop-file-utils appstream file man-db librsvg2-bin
+    # Counts the instructions of a frame (bench/frame_instructions.sh).
+    valgrind
 )
 
 packages=("${game_packages[@]}")
