@@ -14,3 +14,9 @@ struct TWorldRecipe {
     int bursts = 0;
 };
 void BuildWorld(const TWorldRecipe& recipe);
+
+// The heaviest moments of play: 10,000 sparks from 20 bursts among 60 rocks, 5 saucers and
+// 30 missiles.
+constexpr TWorldRecipe kStressWorld{.asteroids = 60, .saucers = 5, .missiles = 30, .bursts = 20};
+// An ordinary level: 40 rocks, a saucer, a few missiles and one burst.
+constexpr TWorldRecipe kOrdinaryWorld{.asteroids = 40, .saucers = 1, .missiles = 4, .bursts = 1};

@@ -51,14 +51,10 @@ void MeasureFrames(benchmark::State& state, const TWorldRecipe& recipe) {
     }
 }
 
-void BM_StressPlayingFrame(benchmark::State& state) {
-    MeasureFrames(state, {.asteroids = 60, .saucers = 5, .missiles = 30, .bursts = 20});
-}
+void BM_StressPlayingFrame(benchmark::State& state) { MeasureFrames(state, kStressWorld); }
 BENCHMARK(BM_StressPlayingFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
 
-void BM_OrdinaryPlayingFrame(benchmark::State& state) {
-    MeasureFrames(state, {.asteroids = 40, .saucers = 1, .missiles = 4, .bursts = 1});
-}
+void BM_OrdinaryPlayingFrame(benchmark::State& state) { MeasureFrames(state, kOrdinaryWorld); }
 BENCHMARK(BM_OrdinaryPlayingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 // The overlap test: a large rock at an odd angle against the ship.

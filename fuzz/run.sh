@@ -5,11 +5,12 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]     e.g.  fuzz/run.sh 600   or   fuzz/run.sh 60 picture
 #   fuzz/run.sh --runs COUNT [TARGET...]  e.g.  fuzz/run.sh --runs 1000000
 #
-# Builds the fuzz build directory first (clang, -DVORRAKAI_FUZZ=ON; VORRAKAI_FUZZ_BUILD_DIR
-# chooses it, build-fuzz by default). New inputs that reach new code are kept in
-# <build>/fuzz-corpus/<target> for the next run; the committed seeds in fuzz/corpus/ are
-# only read. An input that crashes is saved as <build>/fuzz-crashes/<target>-crash-*; each
-# run's log and its one-line summary go to <build>/fuzz-logs/.
+# Builds the fuzz build directory first (the preset fuzz: clang, -DVORRAKAI_FUZZ=ON;
+# VORRAKAI_FUZZ_BUILD_DIR chooses it, build-fuzz by default). New inputs that reach new
+# code are kept in <build>/fuzz-corpus/<target> for the next run; the committed seeds in
+# fuzz/corpus/ are only read. An input that crashes is saved as
+# <build>/fuzz-crashes/<target>-crash-*; each run's log and its one-line summary go to
+# <build>/fuzz-logs/.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 cd "$source_dir"
@@ -35,8 +36,7 @@ targets=("$@")
 ((${#targets[@]})) || targets=(options_file high_score_file picture sound font)
 
 if ((build)); then
-    bash "$source_dir/tools/build.sh" "$build_dir" -DVORRAKAI_FUZZ=ON -DVORRAKAI_TESTS=OFF -DVORRAKAI_BENCH=OFF \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+    bash "$source_dir/tools/build.sh" fuzz "$build_dir"
 fi
 
 # No sound device or window is needed; the targets never open one.

@@ -13,7 +13,11 @@ set(VORRAKAI_ICON_SIZES 16 32 48 64 128 256)
 set(packaging_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${packaging_out})
 
-install(TARGETS vorrakai RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Debian puts games in PREFIX/games, not PREFIX/bin (so /usr/games/vorrakai); the PATH of a
+# player's shell and of a desktop session holds /usr/games, so the menu entry's plain
+# `vorrakai` finds it.
+set(VORRAKAI_INSTALL_GAMESDIR games CACHE STRING "Where the game is installed, relative to the prefix")
+install(TARGETS vorrakai RUNTIME DESTINATION ${VORRAKAI_INSTALL_GAMESDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${VORRAKAI_APP_ID}.desktop
     DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(size IN LISTS VORRAKAI_ICON_SIZES)
@@ -46,8 +50,6 @@ string(STRIP "${VORRAKAI_FONTS_LICENSE}" VORRAKAI_FONTS_LICENSE)
 set(VORRAKAI_FONTS_LICENSE " ${VORRAKAI_FONTS_LICENSE}")
 configure_file(${CMAKE_SOURCE_DIR}/packaging/copyright.in ${packaging_out}/copyright @ONLY)
 install(FILES ${packaging_out}/copyright DESTINATION ${VORRAKAI_DOC_DIR})
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vorrakai)
 
 # Debian wants the man page and the changelog compressed, without a time stamp so the
 # package is the same from build to build.
@@ -66,6 +68,8 @@ install(FILES ${packaging_out}/changelog.gz DESTINATION ${VORRAKAI_DOC_DIR})
 
 # The Debian package. The dependencies come from the libraries the executable links
 # (dpkg-shlibdeps); the executable is stripped, as Debian expects of an installed program.
+# It is built with Debian's hardening flags (VORRAKAI_DEBIAN_FLAGS, on by default in a
+# build that is neither sanitized nor for fuzzing).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorrakai)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

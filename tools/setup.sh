@@ -12,6 +12,10 @@ build_dir=${VORRAKAI_BUILD_DIR:-build}
 
 game_packages=(
     cmake g++ pkg-config make
+    # dpkg-buildflags gives the compile and link flags Debian builds with, which the game is
+    # built with (so the game played is the game packaged); dpkg-shlibdeps works out the
+    # package's dependencies.
+    dpkg-dev
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
     fonts-play
 )
@@ -20,12 +24,11 @@ test_packages=(
     xvfb xdotool x11-utils x11-apps libx11-dev openbox
     clang libclang-rt-14-dev clang-format
     lintian desktop-file-utils appstream file man-db librsvg2-bin
+    # Counts the instructions of a frame (bench/frame_instructions.sh).
+    valgrind
 )
-# Making the Debian package: dpkg-shlibdeps works out its dependencies.
-package_packages=(dpkg-dev)
 
 packages=("${game_packages[@]}")
-[[ $mode == game ]] || packages+=("${package_packages[@]}")
 [[ $mode == game || $mode == package ]] || packages+=("${test_packages[@]}")
 
 missing=()
@@ -46,15 +49,11 @@ fi
 
 if [[ $mode == game || $mode == package ]]; then
     # The game alone. A build folder that ./test has set up keeps its settings (changing
-    # them would only make the next ./test configure again); a new one gets no tests.
-    if [[ -f $build_dir/configured-with ]]; then
-        read -r -a options <"$build_dir/configured-with" || true
-    else
-        options=(-DVORRAKAI_TESTS=OFF -DVORRAKAI_BENCH=OFF)
-    fi
-    VORRAKAI_BUILD_TARGET=vorrakai bash tools/build.sh "$build_dir" "${options[@]}"
+    # them would only make the next ./test configure again); a new one gets no tests
+    # (the preset "game" in CMakePresets.json).
+    VORRAKAI_BUILD_TARGET=vorrakai bash tools/build.sh --keep-settings game "$build_dir"
 else
-    bash tools/build.sh "$build_dir" -DVORRAKAI_TESTS=ON -DVORRAKAI_BENCH=ON
+    bash tools/build.sh default "$build_dir"
 fi
 if [[ $mode == package ]]; then
     cmake --build "$build_dir" --target package >"$build_dir/last-package.log" 2>&1 ||

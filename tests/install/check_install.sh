@@ -11,9 +11,9 @@
 #          the staging folder by the desktop entry's Exec line it keeps its files in the
 #          player's data folder (the e2e scenario installed_menu_entry).
 # package: builds the .deb with CPack, checks its name, dependencies and contents, runs
-#          lintian (an error fails), unpacks it into a scratch root and starts the game
-#          from there by the Exec line in the same way. Skipped (77) for a sanitized
-#          build, which must never be packaged.
+#          lintian (an error or a missing hardening flag fails), unpacks it into a scratch
+#          root and starts the game from there by the Exec line in the same way. Skipped
+#          (77) for a sanitized build, which must never be packaged.
 #
 # Everything goes into scratch folders; nothing is installed into the system.
 set -euo pipefail
@@ -45,7 +45,7 @@ version=$(sed -n 's/^#define VORRAKAI_VERSION "\(.*\)"$/\1/p' "$build_dir/genera
 
 # Every installed file, relative to the prefix: the game and nothing of its tests or tools.
 expected_files() {
-    echo bin/vorrakai
+    echo games/vorrakai
     echo share/applications/$app_id.desktop
     local size
     for size in 16 32 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/$app_id.png"; done
@@ -54,7 +54,6 @@ expected_files() {
     echo share/man/man6/vorrakai.6.gz
     echo share/doc/vorrakai/copyright
     echo share/doc/vorrakai/changelog.gz
-    echo share/lintian/overrides/vorrakai
 }
 
 # Fails unless the folder holds exactly the expected files under the prefix.
@@ -153,8 +152,8 @@ tree)
     expect_icons "$share"
     validate_metadata "$share"
     note "desktop-file-validate, appstreamcli validate --no-net and man: clean"
-    expect_command_line "$stage/opt/vorrakai/bin/vorrakai"
-    start_from_menu_entry "$stage/opt/vorrakai/bin" "$share"
+    expect_command_line "$stage/opt/vorrakai/games/vorrakai"
+    start_from_menu_entry "$stage/opt/vorrakai/games" "$share"
     ;;
 package)
     if [[ $sanitized == ON ]]; then
@@ -181,17 +180,21 @@ package)
     lintian --fail-on error --display-info "$deb" >"$lintian_log" 2>&1 || status=$?
     cat "$lintian_log"
     ((status == 0)) || fail "lintian reports errors"
+    # The game is built as Debian builds it: fortified, with a stack protector, read-only
+    # relocations and every symbol bound at start. Lintian says so in its notes
+    # (hardening-*) when one of them is missing.
+    ! grep -E '^[EWI]: .*hardening-' "$lintian_log" || fail "lintian finds the game built without hardening"
     note "lintian: $(grep -c '^E:' "$lintian_log" || true) errors, $(grep -c '^W:' "$lintian_log" || true) warnings (at $SECONDS s)"
 
     root=$scratch/root
     dpkg-deb -x "$deb" "$root"
     expect_installed_files "$root" /usr
-    [[ $(file -b "$root/usr/bin/vorrakai") == *", stripped"* ]] || fail "the packaged game is not stripped"
+    [[ $(file -b "$root/usr/games/vorrakai") == *", stripped"* ]] || fail "the packaged game is not stripped"
     share=$root/usr/share
     manpage=$share/man/man6/vorrakai.6.gz
     expect_icons "$share"
-    expect_command_line "$root/usr/bin/vorrakai"
-    start_from_menu_entry "$root/usr/bin" "$share"
+    expect_command_line "$root/usr/games/vorrakai"
+    start_from_menu_entry "$root/usr/games" "$share"
     ;;
 *)
     fail "unknown part: $part"
