@@ -21,7 +21,7 @@ game_packages=(
 )
 test_packages=(
     libgtest-dev googletest libbenchmark-dev
-    xvfb xdotool x11-utils x11-apps libx11-dev openbox
+    xvfb xdotool x11-utils x11-apps libx11-dev openbox weston
     clang libclang-rt-14-dev clang-format
     lintian desktop-file-utils appstream file man-db librsvg2-bin
     # Counts the instructions of a frame (bench/frame_instructions.sh).

@@ -597,6 +597,67 @@ scenario_no_display() {
     expect_no_files
 }
 
+# Native Wayland: a Wayland compositor (weston, drawing in software into a window of the
+# test's X server, one application at a time) with the game as its client and no X display
+# of its own. The title shows, Enter starts play, F2 writes a screenshot of play, and
+# SIGTERM ends it like any program.
+scenario_wayland() {
+    command -v weston >/dev/null || { echo "SKIP: weston is not installed (tools/setup.sh installs it)"; exit 77; }
+    start_display
+    local runtime=$scratch/runtime socket=vorrakai-e2e tries
+    mkdir -m 700 "$runtime"
+    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so \
+        --socket=$socket --width=1024 --height=768 >"$scratch/weston.log" 2>&1 &
+    other_pid=$!
+    for ((tries = 0; tries < 300; tries++)); do
+        [[ -S $runtime/$socket ]] && break
+        kill -0 "$other_pid" 2>/dev/null || { cat "$scratch/weston.log"; fail "weston did not start"; }
+        sleep 0.1
+    done
+    [[ -S $runtime/$socket ]] || fail "weston made no socket within 30 s"
+    # The compositor's own window takes the keyboard; weston gives it to the game.
+    # (Found through the window tree: weston names its window in a way xdotool's search
+    # does not see.)
+    local compositor=
+    for ((tries = 0; tries < 300; tries++)); do
+        compositor=$(xwininfo -root -tree | awk '/"Weston Compositor/ {print $1; exit}')
+        [[ -n $compositor ]] && break
+        sleep 0.1
+    done
+    [[ -n $compositor ]] || fail "no window of weston's appeared"
+    xdotool windowfocus --sync "$compositor"
+    (
+        cd "$work"
+        exec env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=$socket SDL_VIDEODRIVER=wayland \
+            SDL_AUDIODRIVER=dummy "$game"
+    ) >"$scratch/game.log" 2>&1 &
+    game_pid=$!
+
+    # The title: the menu's white words, at the top left of weston's output.
+    local counts=(0 0)
+    for ((tries = 0; tries < 150; tries++)); do
+        expect_running
+        counts=($(lit_pixels "$(grab_screen title)" 330 195 150 150))
+        ((counts[1] >= 300)) && break
+        sleep 0.2
+    done
+    ((counts[1] >= 300)) || fail "the title did not show under weston (${counts[1]} bright pixels where its menu goes)"
+    sleep 1
+    press Return
+    sleep 1
+    press F2
+    wait_for_file 'screenshot-*.png' || fail "no screenshot appeared after F2"
+    sleep 0.5
+    expect_running
+    local file
+    file=$(compgen -G "$work/screenshot-*.png" | head -n 1)
+    expect_bright "$file" "the heads-up text in the screenshot" 60 20 10 180 40
+    expect_bright "$(grab_screen play)" "the heads-up text under weston" 60 20 10 180 40
+    terminate_game
+    grep -q 'cannot open' "$scratch/game.log" && fail "the game said: $(cat "$scratch/game.log")"
+    return 0
+}
+
 # The window resized by the player: the picture fills the new size as far as its shape
 # allows, evenly scaled and centred, with black bars on the sides that are left over.
 scenario_window_resize() {
