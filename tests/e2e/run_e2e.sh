@@ -698,6 +698,19 @@ scenario_window_resize() {
     shown=$(grab_window play)
     expect_bright "$shown" "the heads-up text scaled" 60 24 12 216 48
     expect_running
+    # A size far beyond any screen (a tool, or a window manager that ignores the limit) is
+    # held at 8 canvases each way, the larger of that and this 1024 × 768 screen: every
+    # pixel of the window costs memory.
+    xdotool windowsize "$window" 16000 12000
+    local tries size=()
+    for ((tries = 0; tries < 100; tries++)); do
+        size=($(window_geometry))
+        ((size[2] > 0 && size[2] <= 6400 && size[3] <= 4800)) && break
+        sleep 0.1
+    done
+    ((size[2] <= 6400 && size[3] <= 4800)) || fail "the window stayed at ${size[2]} x ${size[3]}, beyond 6400 x 4800"
+    note "a 16000 x 12000 request was held at ${size[2]} x ${size[3]}"
+    expect_running
 }
 
 # Pixels of the ship's strip (the middle of the picture, where a new ship starts and coasts
