@@ -92,12 +92,26 @@ TEST(NoDisplay, DriversThatShowNothingCountOnlyWhenAskedForByName) {
         FAIL() << "the display opened on SDL's " << driver << " driver, which shows nothing";
     }
     EXPECT_FALSE(DisplayIsOpen());
+    EXPECT_NE(DisplayFailureReason().find("shows nothing"), std::string::npos)
+        << "the reason given: " << DisplayFailureReason();
 
     for (const char* named : {"dummy", "offscreen"}) {
         setenv("SDL_VIDEODRIVER", named, 1);
         EXPECT_TRUE(OpenDisplay(800, 600, false)) << named << ": " << SDL_GetError();
+        EXPECT_EQ(DisplayFailureReason(), "");
         CloseDisplay();
     }
+}
+
+// A display that cannot be opened says why, in SDL's words: here a driver that does not
+// exist.
+TEST(NoDisplay, AFailureSaysSdlsReason) {
+    const TUnsetEnvironment unset({"SDL_VIDEODRIVER"});
+    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    EXPECT_FALSE(OpenDisplay(800, 600, false));
+    EXPECT_FALSE(DisplayIsOpen());
+    EXPECT_NE(DisplayFailureReason().find("no-such-driver"), std::string::npos)
+        << "the reason given: " << DisplayFailureReason();
 }
 
 TEST_F(DisplayTest, OpensWithACanvasOfItsSizeAndTheDrawingStateReset) {
