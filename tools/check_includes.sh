@@ -47,8 +47,16 @@ for folder in platform state playfield records shell; do
                 if [[ $folder != platform && $line == *'"platform/internal/'* ]]; then
                     complain "$file" "the platform's internal headers are its own ($line)"
                 fi
-            elif [[ $folder != platform && $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(SDL|png|ft2build|freetype|zlib) ]]; then
+            elif [[ $folder != platform && $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*[\<\"](SDL|png|ft2build|freetype|zlib) ]]; then
                 complain "$file" "only platform/ talks to SDL, libpng, zlib and FreeType ($line)"
+            fi
+            # Ways around the rule above: a path that climbs ("../shell/flow.h") names a floor
+            # only by where the file happens to stand, and a game header in angle brackets
+            # (<shell/flow.h>) would be missed by it.
+            if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*[\<\"][^\>\"]*\.\./ ]]; then
+                complain "$file" "includes name the floor from the source root, not by climbing ($line)"
+            elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(platform|state|playfield|records|shell)/ ]]; then
+                complain "$file" "the game's own headers are included in quotes, from the source root ($line)"
             fi
         done <"$file"
     done < <(find "$folder" -name '*.h' -o -name '*.cpp' -o -name '*.c' | sort)
