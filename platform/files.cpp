@@ -562,12 +562,12 @@ long MillisecondsSince(const timespec& start) {
     return (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
 }
 
-// Tries for the lock without blocking until it is had or the time is up. 0 or errno value.
-int LockWithinTheWait(int descriptor, const timespec& start) {
+// Tries for the lock without blocking until it is had or `waitMs` is up. 0 or errno value.
+int LockWithinTheWait(int descriptor, const timespec& start, long waitMs) {
     for (;;) {
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) return 0;
         if (errno != EWOULDBLOCK && errno != EINTR) return errno;
-        if (MillisecondsSince(start) >= kLockWaitMs) return EWOULDBLOCK;
+        if (MillisecondsSince(start) >= waitMs) return EWOULDBLOCK;
         const timespec pause{0, kLockRetryMs * 1000000};
         nanosleep(&pause, nullptr);
     }
@@ -575,8 +575,9 @@ int LockWithinTheWait(int descriptor, const timespec& start) {
 
 }  // namespace
 
-bool TFileLock::Lock(const std::string& path) {
+bool TFileLock::Lock(const std::string& path, TWait wait) {
     Unlock();
+    const long waitMs = wait == TWait::Once ? 0 : kLockWaitMs;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
@@ -590,7 +591,7 @@ bool TFileLock::Lock(const std::string& path) {
         }
         const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) return false;
-        const int locked = LockWithinTheWait(descriptor, start);
+        const int locked = LockWithinTheWait(descriptor, start, waitMs);
         if (locked != 0) {
             close(descriptor);
             errno = locked;

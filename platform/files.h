@@ -111,12 +111,16 @@ public:
     TFileLock(const TFileLock&) = delete;
     TFileLock& operator=(const TFileLock&) = delete;
 
-    // Takes the lock on the regular file now at `path` (through links), trying for about a
-    // tenth of a second at most while another process holds it. False, with errno set, when
-    // there is no file there to lock (ENOENT), something else than a regular file stands
-    // there (EINVAL), the file cannot be opened, or the lock was not had in time
+    // How long Lock may try while another process holds the lock: once only (for a save in
+    // the middle of play, which tries again in later frames), or for about a tenth of a
+    // second at most (when the program ends).
+    enum class TWait { Once, Briefly };
+
+    // Takes the lock on the regular file now at `path` (through links). False, with errno
+    // set, when there is no file there to lock (ENOENT), something else than a regular file
+    // stands there (EINVAL), the file cannot be opened, or the lock was not had in time
     // (EWOULDBLOCK).
-    bool Lock(const std::string& path);
+    bool Lock(const std::string& path, TWait wait = TWait::Briefly);
     void Unlock();
 
 private:

@@ -81,18 +81,19 @@ TWriteResult THighScoreTable::Save(const std::string& fileName) const {
     return WriteTable(*this, fileName, TWriteMode::Replace);
 }
 
-TWriteResult THighScoreTable::InsertAndSave(int score, const std::string& name, const std::string& fileName) {
+TWriteResult THighScoreTable::InsertAndSave(int score, const std::string& name, const std::string& fileName,
+                                            TFileLock::TWait wait) {
     // Shown at once, whatever becomes of the write.
     if (IsHighScore(score)) Insert(score, name);
     unsaved.push_back({score, name});
-    return SaveUnsaved(fileName);
+    return SaveUnsaved(fileName, wait);
 }
 
-TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName) {
+TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName, TFileLock::TWait wait) {
     if (unsaved.empty()) return {true, 0};
     for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
         TFileLock lock;
-        if (lock.Lock(fileName)) {
+        if (lock.Lock(fileName, wait)) {
             // Another copy of the game may have written the file since this one read it;
             // its entries count too. The lock keeps a third copy out until the new table
             // is in place.

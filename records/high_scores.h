@@ -36,9 +36,11 @@ public:
     // entry; in both cases the entry is shown even when the write failed. When another copy
     // holds the lock beyond a moment (kErrorLockedElsewhere), the entry is shown and kept in
     // `unsaved`, and goes into the file with the next InsertAndSave or SaveUnsaved.
-    TWriteResult InsertAndSave(int score, const std::string& name, const std::string& fileName);
+    // The lock is tried as `wait` says.
+    TWriteResult InsertAndSave(int score, const std::string& name, const std::string& fileName,
+                               TFileLock::TWait wait = TFileLock::TWait::Briefly);
     // Writes the entries in `unsaved` into the table in the file, as InsertAndSave does.
-    TWriteResult SaveUnsaved(const std::string& fileName);
+    TWriteResult SaveUnsaved(const std::string& fileName, TFileLock::TWait wait = TFileLock::TWait::Briefly);
     // The table in the file, or the built-in table when the file cannot be opened.
     static THighScoreTable Load(const std::string& fileName);
 

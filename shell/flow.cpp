@@ -45,6 +45,18 @@ constexpr int kAsteroidBudgetExtraMax = 10;
 constexpr double kAsteroidClearance = 200.0;  // no level asteroid starts this close to the ship
 constexpr int kTitleAsteroids = 15;
 
+// A high-score table that another copy of the game holds locked is tried again once a
+// frame, this many frames (about a tenth of a second) before the entry waits for the next
+// chance: the next high score, or the end of the program.
+constexpr int kHighScoreSaveTries = 6;
+int highScoreSaveTriesLeft = 0;
+
+void ReportHighScoreSaveFailure(int error) {
+    // A table another copy holds locked gets the entry later.
+    const char* const later = error == kErrorLockedElsewhere ? "; the entry is kept and saved later" : "";
+    std::fprintf(stderr, "%s%s\n", DescribeWriteFailure(highScoreFile, error).c_str(), later);
+}
+
 // Asteroids, saucers and missiles all go, at a new game and back at the title; the sparks
 // of the last explosions are left to fade. Saucers and missiles left in their lists would
 // still break the title asteroids without being seen.
@@ -272,10 +284,19 @@ void SubmitHighScore() {
     // The entry goes into the table as the file holds it now (another copy of the game may
     // have saved since), and that table is the one shown from here on. A table that cannot
     // be written keeps the entry for this run; the screen claims nothing either way.
-    const TWriteResult saved = highScores.InsertAndSave(score, playerName, highScoreFile);
-    // A table another copy of the game holds locked gets the entry later: with the next high
-    // score, or when the game ends.
-    const char* const later = saved.error == kErrorLockedElsewhere ? "; the entry is kept and saved later" : "";
-    if (!saved) std::fprintf(stderr, "%s%s\n", DescribeWriteFailure(highScoreFile, saved.error).c_str(), later);
+    const TWriteResult saved = highScores.InsertAndSave(score, playerName, highScoreFile, TFileLock::TWait::Once);
     highScoreSaved = 1;
+    // Another copy of the game holds the table: no frame waits for it, the next few try again.
+    highScoreSaveTriesLeft = saved.error == kErrorLockedElsewhere ? kHighScoreSaveTries : 0;
+    if (!saved && highScoreSaveTriesLeft == 0) ReportHighScoreSaveFailure(saved.error);
 }
+
+void RetryHighScoreSave() {
+    if (highScoreSaveTriesLeft == 0) return;
+    const TWriteResult saved = highScores.SaveUnsaved(highScoreFile, TFileLock::TWait::Once);
+    if (saved.error == kErrorLockedElsewhere && --highScoreSaveTriesLeft > 0) return;
+    highScoreSaveTriesLeft = 0;
+    if (!saved) ReportHighScoreSaveFailure(saved.error);
+}
+
+void ResetHighScoreSave() { highScoreSaveTriesLeft = 0; }

@@ -17,8 +17,15 @@ void SpawnTitleAsteroids();
 // Starts a saucer when the level's delay has run out.
 void CheckUfoSpawn();
 // Once per game: the score and name into the high-score table as the file holds it now,
-// and the table to disk (one line on stderr when it cannot be written).
+// and the table to disk (one line on stderr when it cannot be written). When another copy
+// of the game holds the table locked, the entry is shown at once and RetryHighScoreSave
+// tries again in the next frames.
 void SubmitHighScore();
+// Once a frame (at its end): another try at a table that was locked, for a few frames; then
+// one line on stderr, and the entry waits for the next high score or the end of the game.
+void RetryHighScoreSave();
+// No save waiting to be tried again.
+void ResetHighScoreSave();
 double Distance(int x1, int y1, int x2, int y2);
 
 // The saucers' time between shots at a level: 1000 − 100 × level ms, at least 200.

@@ -2,6 +2,7 @@
 #include "shell/frame.h"
 
 #include "platform/display.h"
+#include "shell/flow.h"
 #include "shell/pad_input.h"
 
 namespace {
@@ -11,6 +12,7 @@ std::function<void()> presentHook;
 void FollowInputAtFrameEnd() {
     SetFrameEndHook([] {
         FollowPadsAndFocus();
+        RetryHighScoreSave();
         if (presentHook) presentHook();
     });
 }

@@ -11,6 +11,7 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "records/options_screen.h"
+#include "shell/flow.h"
 #include "shell/pad_input.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
@@ -30,4 +31,5 @@ void ResetGameGlobals() {
     ResetPadInput();
     ResetScreenHandOver();
     ResetNameEntry();
+    ResetHighScoreSave();
 }

@@ -401,7 +401,10 @@ TEST_F(DamagedFiles, AHighScoreWhileAStoppedGameHoldsTheTableIsShownAndWrittenOn
     std::string printed;
     {
         const TWatchdog watchdog(holder, 3000);  // a save that waits fails the test, not hangs it
-        printed = CapturedStderr([] { EndTheGameAsZoeWith(45); });
+        printed = CapturedStderr([] {
+            EndTheGameAsZoeWith(45);
+            Frames(10);  // the save is tried again in the next few frames, then given up
+        });
     }
     EXPECT_EQ(gameState, STATE_TITLE);
     EXPECT_EQ(printed,
@@ -416,6 +419,31 @@ TEST_F(DamagedFiles, AHighScoreWhileAStoppedGameHoldsTheTableIsShownAndWrittenOn
     FlushPendingHighScores();  // as the program does when the player leaves
     EXPECT_EQ(THighScoreTable::Load(highScoreFile).names[1], "ZOE");
     EXPECT_EQ(FolderContents(), (std::vector<std::string>{"highscores.dat"}));
+}
+
+// The other copy lets go of the table a couple of frames after the game ended: play was
+// never held up, and one of the next frames writes the entry, with nothing said.
+TEST_F(DamagedFiles, AHighScoreWhoseTableIsLetGoWithinAFewFramesIsWrittenThen) {
+    const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
+    WriteFileBytes("highscores.dat", oldScores);
+    ResetAsStartUp();
+    const pid_t holder = StartAStoppedGameHoldingTheLock("highscores.dat");
+    ASSERT_GT(holder, 0);
+    StartGame();
+    std::string printed;
+    {
+        const TWatchdog watchdog(holder, 3000);
+        printed = CapturedStderr([holder, &oldScores] {
+            EndTheGameAsZoeWith(45);
+            EXPECT_EQ(ReadFileBytes("highscores.dat"), oldScores) << "written through the other copy's lock";
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+            Frames(3);
+        });
+    }
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(THighScoreTable::Load(highScoreFile).names[1], "ZOE");
+    EXPECT_TRUE(highScores.unsaved.empty());
 }
 
 // Two copies of the game in one folder: the other one ends its game with a high score while
