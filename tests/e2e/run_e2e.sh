@@ -448,14 +448,18 @@ scenario_game_over_by_overheating() {
         sleep 0.5
     done
     expect_running
-    # F2 is read only in play, and a hit waits for the state that reads it: pressed on
-    # the game-over screen it writes nothing until Enter, Enter has started a new game.
+    # F2 is read only in play, and a key acts only on the screen it was pressed for:
+    # pressed on the game-over screen it writes nothing, neither there nor in the game that
+    # Enter and Start begin. Pressed in that game, it does.
     press F2
     sleep 2
     compgen -G "$work/screenshot-*.png" >/dev/null && fail "a screenshot was taken: the game was not over"
     press Return
     sleep 0.5
     press Return
+    sleep 2
+    compgen -G "$work/screenshot-*.png" >/dev/null && fail "an F2 pressed at game over took a screenshot in play"
+    press F2
     wait_for_file 'screenshot-*.png' || fail "Enter on the game-over screen and Start did not lead to a new game"
     sleep 0.5
     expect_running
