@@ -304,7 +304,10 @@ scenario_startup_no_files() {
     [[ $(xdotool getwindowname "$window") == Vorrakai ]] || fail "the title is not Vorrakai"
     hints=$(xprop -id "$window" WM_NORMAL_HINTS)
     grep -q 'minimum size: 800 by 600' <<<"$hints" || fail "the window can be made smaller: $hints"
-    grep -q 'maximum size' <<<"$hints" && fail "the window cannot be made larger: $hints"
+    # Larger, up to 8 canvases each way (more than this 1024 x 768 screen), and no more.
+    if grep -q 'maximum size' <<<"$hints"; then
+        grep -q 'maximum size: 6400 by 4800' <<<"$hints" || fail "the window's largest size is not 6400 x 4800: $hints"
+    fi
 
     # What the window shows: the large title text and the default high-score table.
     local title
