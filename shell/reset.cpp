@@ -11,9 +11,11 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "records/options_screen.h"
+#include "records/sound_settings.h"
 #include "shell/pad_input.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
+#include "shell/volume_keys.h"
 #include "state/game_values.h"
 
 void ResetGameGlobals() {
@@ -30,4 +32,6 @@ void ResetGameGlobals() {
     ResetPadInput();
     ResetScreenHandOver();
     ResetNameEntry();
+    ResetSoundSettings();
+    ResetVolumeKeys();
 }
