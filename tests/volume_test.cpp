@@ -229,8 +229,10 @@ TEST_F(VolumeKeys, OnTheOptionsScreenAWaitingRowTakesTheKeyAsItsBinding) {
             if (!OptionsScreenIsOpen()) return;
             if (next < c.keys.size()) {
                 PressOnKeyboard(c.keys[next++]);
-            } else if (next++ == c.keys.size()) {
-                muted = soundSettings.muted;
+            } else {
+                if (next++ == c.keys.size()) muted = soundSettings.muted;
+                // Every frame until the screen closes, so that a test that goes wrong (an
+                // Escape taken as a binding) ends all the same.
                 PressOnKeyboard(SDL_SCANCODE_ESCAPE);
             }
         });
