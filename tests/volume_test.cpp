@@ -72,7 +72,9 @@ class VolumeKeys : public GameScenario {
 protected:
     void SetUp() override {
         GameScenario::SetUp();
-        ASSERT_TRUE(AudioIsOpen()) << "the scenario tests play on SDL's dummy audio device";
+        // The scenario tests play on SDL's dummy audio device; a sound test run before in the
+        // same process may have closed it.
+        ASSERT_TRUE(InitAudio());
     }
     // The settings in force, in the mixer and in the file all agree on these.
     static void ExpectSound(int volume, bool muted) {
