@@ -15,7 +15,8 @@
 #include <memory>
 
 namespace {
-std::function<void()> frameEndHook;  // see SetFrameEndHook
+std::function<void()> frameEndHook;      // see SetFrameEndHook
+std::function<void()> frameOverlayHook;  // see SetFrameOverlayHook
 
 struct TWindowDeleter {
     void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
@@ -343,12 +344,15 @@ void PresentFrame() {
 }
 
 void EndFrame() {
+    if (frameOverlayHook) frameOverlayHook();
     PresentFrame();
     if (frameEndHook) frameEndHook();
     ClearCanvas();
 }
 
 void SetFrameEndHook(std::function<void()> hook) { frameEndHook = std::move(hook); }
+
+void SetFrameOverlayHook(std::function<void()> hook) { frameOverlayHook = std::move(hook); }
 
 void PollSystem() {
     // Events exist only once SDL has started (the display or the audio start them).

@@ -75,9 +75,12 @@ bool TakeFocusLost();
 // Shows the canvas, paced, then handles the pending system events.
 void PresentFrame();
 
-// The step that ends every frame, wherever its loop runs: present, run the frame-end hook,
-// clear the canvas for the next frame.
+// The step that ends every frame, wherever its loop runs: run the overlay hook, present,
+// run the frame-end hook, clear the canvas for the next frame.
 void EndFrame();
+// What runs at every EndFrame just before the present (nothing by default): the program
+// draws there what belongs over every screen's picture, whichever loop drew it.
+void SetFrameOverlayHook(std::function<void()> hook);
 // What runs at every EndFrame between the present and the clear (nothing by default): the
 // program follows its input devices there, and a test can look at the finished frame.
 void SetFrameEndHook(std::function<void()> hook);

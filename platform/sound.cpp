@@ -9,6 +9,7 @@
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,9 @@ bool audioOpen = false;
 // Raised each time the device opens: a chunk is converted to the device's format, so one
 // made for an earlier opening (or before any) is made again before it is played.
 int audioGeneration = 0;
+
+// The master volume, 0..1; the mixer takes it as 0..MIX_MAX_VOLUME.
+float volumeLevel = 1.0f;
 
 bool recording = false;
 std::vector<std::string> played;
@@ -56,6 +60,13 @@ TChunkHandle ConvertForDevice(std::span<const std::uint8_t> bytes) {
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) return nullptr;
     return TChunkHandle(Mix_LoadWAV_RW(stream, 1));
+}
+
+// The mixer's master volume scales every channel alike, those opened later too, so the
+// sounds keep their loudness relative to each other.
+void ApplyVolume() {
+    if (!audioOpen) return;
+    Mix_MasterVolume(static_cast<int>(std::lround(volumeLevel * MIX_MAX_VOLUME)));
 }
 
 // Mix_PlayChannel answers -1 when every channel is busy. The game never waits for a sound
@@ -102,6 +113,7 @@ bool InitAudio() {
     Mix_AllocateChannels(kFirstChannelCount);
     audioOpen = true;
     ++audioGeneration;
+    ApplyVolume();
     return true;
 }
 
@@ -147,6 +159,14 @@ void PlaySound(const TSound& sound) {
     }
     StartOnFreeChannel(impl.chunk.get());
 }
+
+void SetSoundVolume(float level) {
+    // Also catches NaN, which no comparison lets through.
+    volumeLevel = level >= 0.0f ? std::min(level, 1.0f) : 0.0f;
+    ApplyVolume();
+}
+
+float SoundVolume() { return volumeLevel; }
 
 void RecordPlayedSounds(bool on) { recording = on; }
 const std::vector<std::string>& PlayedSounds() { return played; }

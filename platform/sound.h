@@ -47,6 +47,12 @@ TSound LoadSound(std::string_view location);
 // to a bound past which the play is dropped). Nothing for an empty sound.
 void PlaySound(const TSound& sound);
 
+// The loudness of everything played, from 0 (silent) to 1 (each sound as it was made),
+// the same for every sound so that their balance stays as it is. Kept while the device is
+// closed and applied whenever it opens.
+void SetSoundVolume(float level);
+float SoundVolume();
+
 // Test hooks: record the names of the sounds played (empty sounds are not recorded).
 void RecordPlayedSounds(bool on);
 const std::vector<std::string>& PlayedSounds();

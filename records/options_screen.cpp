@@ -206,4 +206,6 @@ bool OptionsScreenIsOpen() { return optionsScreenOpen; }
 
 bool OptionsScreenWaitsForArrow() { return optionsCapturing == 1 && optionsRow == kRowScreen; }
 
+bool OptionsScreenWaitsForKey() { return optionsCapturing == 1 && optionsRow > kRowScreen && optionsRow < kRowSave; }
+
 const TStartValues optionsScreenAtStart(ResetOptionsScreen);

@@ -26,3 +26,6 @@ bool OptionsScreenIsOpen();
 // True while the window/full-screen row waits for an arrow key (the only row whose input
 // is not any key at all).
 bool OptionsScreenWaitsForArrow();
+
+// True while a ship-control row waits for its new key: then any key at all is the binding.
+bool OptionsScreenWaitsForKey();

@@ -4,13 +4,18 @@
 #include "platform/display.h"
 #include "shell/flow.h"
 #include "shell/pad_input.h"
+#include "shell/volume_keys.h"
 
 namespace {
 std::function<void()> presentHook;
 }
 
 void FollowInputAtFrameEnd() {
+    SetFrameOverlayHook(EndVolumeNoticeFrame);
     SetFrameEndHook([] {
+        // The volume keys first: they take only their own presses, and do so on every
+        // screen, also in the frame a screen hands its keys over to the next.
+        FollowVolumeKeys();
         FollowPadsAndFocus();
         RetryHighScoreSave();
         if (presentHook) presentHook();

@@ -15,6 +15,7 @@
 #include "playfield/star_field.h"
 #include "records/high_scores.h"
 #include "records/options.h"
+#include "records/sound_settings.h"
 #include "shell/flow.h"
 #include "shell/frame.h"
 #include "shell/reset.h"
@@ -38,6 +39,7 @@ bool StartUp(TStartUpDisplay display) {
     SetWindowTitle("Vorrakai");
 
     LoadOptions();
+    LoadSoundSettings();
     if (display == TStartUpDisplay::Open) {
         // A busy display server sometimes fails a first connection that a second one, a
         // moment later, gets.

@@ -5,6 +5,7 @@
 
 #include "platform/canvas.h"
 #include "playfield/ship.h"
+#include "shell/volume_keys.h"
 #include "state/game_values.h"
 
 void DrawHud() {
@@ -16,4 +17,5 @@ void DrawHud() {
     DrawText("Score: " + std::to_string(score), 20, 10);
     DrawText("Level: " + std::to_string(level), 20, 30);
     TShip::DrawStatus();
+    DrawVolumeNotice();
 }

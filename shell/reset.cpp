@@ -11,10 +11,12 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "records/options_screen.h"
+#include "records/sound_settings.h"
 #include "shell/flow.h"
 #include "shell/pad_input.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
+#include "shell/volume_keys.h"
 #include "state/game_values.h"
 
 void ResetGameGlobals() {
@@ -32,4 +34,6 @@ void ResetGameGlobals() {
     ResetScreenHandOver();
     ResetNameEntry();
     ResetHighScoreSave();
+    ResetSoundSettings();
+    ResetVolumeKeys();
 }

@@ -73,6 +73,8 @@ const char* ShipLostPrompt() {
     return PadInUse() ? "Press A to Continue" : "Press Space to Continue";
 }
 
+bool NameEntryShown() { return gameState == STATE_SHIP_LOST && AsksForName(); }
+
 void UpdateNameEntry() {
     // BACKSPACE always works, so a name that grew past the limit in one frame can still be
     // shortened. Text typed while the name is full is still taken, and dropped: left

@@ -19,6 +19,10 @@ const char* ShipLostPrompt();
 void UpdateShipLostScreen();
 void DrawShipLostScreen();
 
+// True while the game-over screen asks for a high-score name: every letter typed is the
+// name's then.
+bool NameEntryShown();
+
 // One frame of typing into playerName: the letters, digits and spaces typed (letters as
 // capitals, anything else left out) add to it, BACKSPACE takes the last character off.
 void UpdateNameEntry();

@@ -495,27 +495,6 @@ TEST_F(FilesTest, APipeASocketOrADeviceAtTheNameIsLeftAsItWasAndTheSaveSaysWhy) 
 // As an ordinary user: root passes every permission check, so these run the save in a
 // child process that has given up root.
 
-constexpr uid_t kNobody = 65534;
-constexpr int kCannotDropRoot = 250;
-
-// The child's errno from `save` (0 when written), or -1 when no child could run it as an
-// ordinary user.
-int RunAsNobody(const std::function<int()>& save) {
-    if (geteuid() != 0) return -1;
-    const pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-            setresuid(kNobody, kNobody, kNobody) != 0) {
-            _exit(kCannotDropRoot);
-        }
-        _exit(save());
-    }
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status) == kCannotDropRoot ? -1 : WEXITSTATUS(status);
-}
-
 class FilesAsUserTest : public FilesTest {
 protected:
     void SetUp() override {

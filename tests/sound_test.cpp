@@ -6,6 +6,7 @@
 #include <SDL_mixer.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <deque>
@@ -163,6 +164,39 @@ TEST(SoundDevice, SoundLoadedBeforeTheDeviceOpensStillPlaysOnIt) {
     ASSERT_TRUE(InitAudio());
     PlaySound(sound);
     EXPECT_EQ(Mix_Playing(-1), 1);
+    ShutdownAudio();
+}
+
+// The volume is the mixer's master volume: every channel alike, clamped to silence and to
+// each sound as made, and kept while the device is closed for when it opens again.
+TEST(SoundVolume, SetsTheMixersMasterVolumeAndIsKeptAcrossAClosedDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const struct {
+        const char* what;
+        float level;
+        int mixer;  // 0..MIX_MAX_VOLUME
+        float kept;
+    } cases[] = {
+        {"half", 0.5f, MIX_MAX_VOLUME / 2, 0.5f},
+        {"three tenths", 0.3f, 38, 0.3f},
+        {"silent", 0.0f, 0, 0.0f},
+        {"past the top", 2.0f, MIX_MAX_VOLUME, 1.0f},
+        {"below silence", -1.0f, 0, 0.0f},
+        {"not a number", std::nanf(""), 0, 0.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShutdownAudio();
+        SetSoundVolume(c.level);
+        EXPECT_EQ(SoundVolume(), c.kept);
+        ASSERT_TRUE(InitAudio());
+        EXPECT_EQ(Mix_MasterVolume(-1), c.mixer) << "applied as the device opens";
+        SetSoundVolume(1.0f);
+        EXPECT_EQ(Mix_MasterVolume(-1), MIX_MAX_VOLUME) << "and at once while it is open";
+        SetSoundVolume(c.level);
+        EXPECT_EQ(Mix_MasterVolume(-1), c.mixer);
+    }
+    SetSoundVolume(1.0f);
     ShutdownAudio();
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -41,6 +42,7 @@
 #include "platform/resources.h"
 #include "records/high_scores.h"
 #include "records/options.h"
+#include "records/sound_settings.h"
 #include "shell/reset.h"
 #include "state/game_values.h"
 
@@ -65,12 +67,13 @@ inline void Type(const std::string& text) {
 inline void Hold(int code) { PressKey(code); }
 inline void Release(int code) { ReleaseKey(code); }
 
-// Every part of the game back where start-up leaves it: the start values, then "game.opt"
-// and "highscores.dat" read from the working folder (the defaults and the built-in table
-// when there are none).
+// Every part of the game back where start-up leaves it: the start values, then "game.opt",
+// "sound.opt" and "highscores.dat" read from the working folder (the defaults and the
+// built-in table when there are none).
 inline void ResetAsStartUp() {
     ResetGameGlobals();
     LoadOptions();
+    LoadSoundSettings();
     LoadHighScores();
 }
 
@@ -207,6 +210,32 @@ inline void WithFileSizeLimit(rlim_t maxBytes, const std::function<void()>& acti
     action();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldHandler);
+}
+
+// Runs `save` in a child process that has given up root for the ordinary user kNobody (root
+// passes every permission check, so a test of modes or unwritable files proves nothing as
+// root). The child's result (an errno value, 0 when written), or -1 when no child could run
+// it as an ordinary user.
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotDropRoot = 250;
+
+inline int RunAsNobody(const std::function<int()>& save) {
+    if (geteuid() != 0) return -1;
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+            setresuid(kNobody, kNobody, kNobody) != 0) {
+            _exit(kCannotDropRoot);
+        }
+        const int result = save();
+        std::fflush(stderr);
+        _exit(result);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == kCannotDropRoot ? -1 : WEXITSTATUS(status);
 }
 
 // Things that are not regular files, which a player (or an accident) may leave where the

@@ -14,6 +14,7 @@ set -euo pipefail
 
 game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
 game_command=("$game")  # how start_game starts it; a scenario may start it another way
+audio_driver=dummy      # SDL's audio driver for start_game; "disk" records what is played
 
 tools=(Xvfb xdotool xwininfo xprop xwd)
 [[ $window_manager == wm ]] && tools+=(openbox)
@@ -121,7 +122,7 @@ start_game() {
             trap '' XFSZ
             ulimit -f 0
         fi
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy exec "${game_command[@]}"
+        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=$audio_driver exec "${game_command[@]}"
     ) >"$scratch/game.log" 2>&1 &
     game_pid=$!
     window=$(find_visible_window --name '^Vorrakai$')
@@ -831,6 +832,57 @@ scenario_installed_menu_entry() {
     compgen -G "$folder/screenshot-*.png" >/dev/null || fail "no screenshot in the data folder after F2"
     expect_no_files
     [[ -z $(ls -A "$home" | grep -v '^data$') ]] || fail "files in the home folder: $(ls -A "$home")"
+}
+
+# The volume keys as heard: the game plays through SDL's disk audio driver, which writes the
+# mixed output (44.1 kHz, 16-bit stereo, paced as a sound card would take it) to a file. In
+# play, twelve shots at full volume, twelve at 3/10 (minus seven times) and twelve with the
+# sound off (M): the level recorded while each round is fired falls with the volume, and is
+# silence once off. "sound.opt" keeps the last setting, and nothing else is written.
+scenario_sound_volume() {
+    local recording=$scratch/mixed.raw
+    audio_driver=disk
+    export SDL_DISKAUDIOFILE=$recording
+    start_display
+    start_game
+    [[ -f $recording ]] || fail "the disk audio driver wrote no $recording"
+    press Return
+    sleep 1
+    local full lower muted
+    full=$(level_while_firing)
+    press minus minus minus minus minus minus minus
+    lower=$(level_while_firing)
+    press m
+    muted=$(level_while_firing)
+    note "recorded level (RMS of the samples while firing): full $full, 3/10 $lower, sound off $muted"
+    expect_running
+    awk -v full="$full" -v lower="$lower" 'BEGIN { exit !(full > 100 && lower > 0 && lower < 0.6 * full) }' ||
+        fail "the level at 3/10 ($lower) is not well below the level at full volume ($full)"
+    [[ $muted == 0.0 ]] || fail "with the sound off the recording is not silent (level $muted)"
+    cmp -s "$work/sound.opt" <(printf 'volume 3\r\nsound off\r\n') ||
+        fail "sound.opt holds $(bytes_of "$work/sound.opt"), expected the lines \"volume 3\" and \"sound off\""
+    expect_only_files sound.opt
+}
+
+# Fires twelve shots a little apart (Space first, in case a rock took the ship) and prints
+# the root mean square of the samples recorded meanwhile.
+level_while_firing() {
+    local recording=$SDL_DISKAUDIOFILE start end shot
+    xdotool key space
+    sleep 0.5
+    start=$(stat -c %s "$recording")
+    for ((shot = 0; shot < 12; shot++)); do
+        xdotool key Control_L
+        sleep 0.2
+    done
+    sleep 0.5
+    end=$(stat -c %s "$recording")
+    # Whole stereo frames only: 4 bytes each.
+    start=$((start / 4 * 4))
+    end=$((end / 4 * 4))
+    ((end > start)) || fail "nothing was recorded while firing"
+    od -An -v -td2 -j "$start" -N $((end - start)) "$recording" |
+        awk '{ for (i = 1; i <= NF; i++) { sum += $i * $i; count++ } } END { printf "%.1f\n", count ? sqrt(sum / count) : 0 }'
 }
 
 if ! declare -F "scenario_$scenario" >/dev/null; then
