@@ -1,12 +1,8 @@
 // What the game does at the end of every frame, between the present and the clear (the
 // platform's EndFrame runs it, in the main loop and in the options screen's own loop alike):
-<<<<<<< HEAD
-// follow the pads and the window's focus, try again a high-score save that found the table
-// locked, then the test hook.
-=======
-// follow the volume keys, the pads and the window's focus, then the test hook. Before the
-// present, the volume notice is drawn over the frame.
->>>>>>> sound
+// follow the volume keys, the pads and the window's focus, try again a high-score save that
+// found the table locked, then the test hook. Before the present, the volume notice is
+// drawn over the frame.
 #pragma once
 
 #include <functional>
