@@ -79,6 +79,17 @@ std::vector<TDamagedCase> DamagedCases() {
 
 class DamagedFiles : public GameScenario {
 protected:
+    // `scores` in "highscores.dat", another copy of the game stopped while it holds that
+    // file's lock (killed by the test, or by its watchdog), and this game in play.
+    static void PlayWhileAStoppedGameHoldsTheTable(const TBytes& scores, pid_t& holder) {
+        WriteFileBytes("highscores.dat", scores);
+        ResetAsStartUp();
+        holder = StartAStoppedGameHoldingTheLock("highscores.dat");
+        ASSERT_GT(holder, 0);
+        StartGame();
+        ASSERT_EQ(gameState, STATE_PLAYING);
+    }
+
     // The last ship lost with a score that enters the table, and "ZOE" typed as the name.
     static void EndTheGameAsZoeWith(int points) {
         score = points;
@@ -392,12 +403,8 @@ TEST_F(DamagedFiles, SavesLeaveAPipeASocketOrADeviceAtTheNameAsItWas) {
 // entry is kept, and leaving the game writes it once the other copy has let go.
 TEST_F(DamagedFiles, AHighScoreWhileAStoppedGameHoldsTheTableIsShownAndWrittenOnLeaving) {
     const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
-    WriteFileBytes("highscores.dat", oldScores);
-    ResetAsStartUp();
-    const pid_t holder = StartAStoppedGameHoldingTheLock("highscores.dat");
-    ASSERT_GT(holder, 0);
-    StartGame();
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    pid_t holder = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayWhileAStoppedGameHoldsTheTable(oldScores, holder));
     std::string printed;
     {
         const TWatchdog watchdog(holder, 3000);  // a save that waits fails the test, not hangs it
@@ -425,11 +432,8 @@ TEST_F(DamagedFiles, AHighScoreWhileAStoppedGameHoldsTheTableIsShownAndWrittenOn
 // never held up, and one of the next frames writes the entry, with nothing said.
 TEST_F(DamagedFiles, AHighScoreWhoseTableIsLetGoWithinAFewFramesIsWrittenThen) {
     const TBytes oldScores = HighScoreFileBytes({{50, "A"}, {40, "B"}, {30, "C"}, {20, "D"}, {10, "E"}});
-    WriteFileBytes("highscores.dat", oldScores);
-    ResetAsStartUp();
-    const pid_t holder = StartAStoppedGameHoldingTheLock("highscores.dat");
-    ASSERT_GT(holder, 0);
-    StartGame();
+    pid_t holder = 0;
+    ASSERT_NO_FATAL_FAILURE(PlayWhileAStoppedGameHoldsTheTable(oldScores, holder));
     std::string printed;
     {
         const TWatchdog watchdog(holder, 3000);
