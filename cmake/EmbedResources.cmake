@@ -1,8 +1,10 @@
 # Builds the game's pictures, sounds and fonts into the executable. Each file is pulled in
 # by the assembler (.incbin), and a generated table registers it under its exact name.
 
-find_file(VORRAKAI_FONT_LARGE Play-Bold.ttf PATHS /usr/share/fonts/truetype/play NO_DEFAULT_PATH)
-find_file(VORRAKAI_FONT_SMALL Play-Regular.ttf PATHS /usr/share/fonts/truetype/play NO_DEFAULT_PATH)
+# (The fonts are the build machine's files even when building for the browser, whose
+# toolchain would otherwise look for them under its own system root.)
+find_file(VORRAKAI_FONT_LARGE Play-Bold.ttf PATHS /usr/share/fonts/truetype/play NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+find_file(VORRAKAI_FONT_SMALL Play-Regular.ttf PATHS /usr/share/fonts/truetype/play NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 if(NOT VORRAKAI_FONT_LARGE OR NOT VORRAKAI_FONT_SMALL)
     message(FATAL_ERROR "The Play fonts are missing: install the Debian package fonts-play")
 endif()
@@ -31,6 +33,13 @@ set(VORRAKAI_RESOURCES
     "res\\\\astronbv.ttf|${VORRAKAI_FONT_LARGE}"
     "res/extraship.wav|${CMAKE_SOURCE_DIR}/res/extraship.wav"
 )
+
+if(EMSCRIPTEN)
+    # The WebAssembly assembler takes no .incbin sections of this form: the browser build
+    # gets the same files as C++ arrays (cmake/EmbedResourcesAsArrays.cmake).
+    include(${CMAKE_CURRENT_LIST_DIR}/EmbedResourcesAsArrays.cmake)
+    return()
+endif()
 
 set(asm "${CMAKE_BINARY_DIR}/embedded_resources.S")
 set(table "${CMAKE_BINARY_DIR}/embedded_resources.cpp")

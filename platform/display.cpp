@@ -10,6 +10,10 @@
 
 #include <SDL.h>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/internal/web_page.h"
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -125,9 +129,16 @@ std::unique_ptr<SDL_Window, TWindowDeleter> CreateResizableWindow(int width, int
     SDL_Rect usable{0, 0, width, height};
     SDL_GetDisplayUsableBounds(0, &usable);
     const int scale = WindowScaleFor(std::max(horizontal, vertical), usable.w, usable.h, width, height);
+#ifdef __EMSCRIPTEN__
+    // In the browser the page scales the canvas itself (evenly, centred); a resizable
+    // window would have SDL follow the page's size and scale every frame in software.
+    constexpr Uint32 kResizable = 0;
+#else
+    constexpr Uint32 kResizable = SDL_WINDOW_RESIZABLE;
+#endif
     std::unique_ptr<SDL_Window, TWindowDeleter> window(
         SDL_CreateWindow(windowTitle.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width * scale,
-                         height * scale, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE));
+                         height * scale, SDL_WINDOW_HIDDEN | kResizable));
     if (window) {
         SDL_SetWindowMinimumSize(window.get(), width, height);
         int largestWidth = 0, largestHeight = 0;
@@ -163,6 +174,12 @@ std::unique_ptr<TDisplay> CreateDisplay(int width, int height, bool fullScreen) 
     auto created = std::make_unique<TDisplay>();
     created->width = width;
     created->height = height;
+#ifdef __EMSCRIPTEN__
+    // The browser allows full screen only on a gesture of the player's: the page takes it
+    // at the next key press, and scales the canvas to the screen as it does in the page.
+    if (fullScreen) AskPageForFullScreen();
+    fullScreen = false;
+#endif
     created->fullScreen = fullScreen;
     // Made hidden and shown once the renderer is there: a GPU renderer may have SDL make
     // the window anew, which the player (and any tool watching) should not see.
@@ -336,12 +353,17 @@ bool DisplayIsOpen() { return display != nullptr; }
 
 void PresentFrame() {
     if (display) {
+#ifndef __EMSCRIPTEN__
         // Wait first, then show: a frame ready early appears when it is due, a late one at once.
         SleepMilliseconds(pacer.NextWait(ElapsedMilliseconds()));
+#endif
+        // (In the browser the frame was due before it began: see FrameDueNow.)
         Present();
     }
     PollSystem();
 }
+
+bool FrameDueNow() { return pacer.TakeFrameIfDue(ElapsedMilliseconds()); }
 
 void EndFrame() {
     if (frameOverlayHook) frameOverlayHook();

@@ -15,6 +15,11 @@ class TFramePacer {
 public:
     // How long to wait, given the clock now, before showing the frame; moves the schedule.
     int NextWait(int now);
+    // For a loop that cannot wait (the browser calls it at every screen refresh): whether a
+    // frame is due at `now`, or at most a moment ahead, and if so moves the schedule on. A
+    // frame late by less than a whole frame keeps the schedule, so that screens refreshing
+    // at 75, 120 or 144 times a second still get 60 frames in each second.
+    bool TakeFrameIfDue(int now);
     void Reset() {
         started_ = false;
         carry_ = 0;
@@ -74,6 +79,10 @@ bool TakeFocusLost();
 
 // Shows the canvas, paced, then handles the pending system events.
 void PresentFrame();
+
+// The browser build's pacing: whether the next frame is due now, without waiting (see
+// TFramePacer::TakeFrameIfDue); the frame then presents at once.
+bool FrameDueNow();
 
 // The step that ends every frame, wherever its loop runs: run the overlay hook, present,
 // run the frame-end hook, clear the canvas for the next frame.

@@ -18,6 +18,10 @@
 #include <functional>
 #include <vector>
 
+#ifdef __EMSCRIPTEN__
+#include "platform/internal/web_page.h"
+#endif
+
 namespace {
 
 // A damaged file may hold one enormous "line". We keep at most this many characters of it
@@ -347,11 +351,22 @@ void SyncFolder(const std::string& folder) {
 // Puts the finished temporary file at its name without replacing anything there. Not every
 // file system can rename that way; a hard link refuses an existing name just as well.
 bool RenameWithoutReplacing(const std::string& from, const std::string& to) {
+#ifdef __EMSCRIPTEN__
+    // The browser's file system has neither renameat2 nor hard links; but only this page
+    // writes its folder, on one thread, so nothing can appear between the look and the rename.
+    struct stat there {};
+    if (lstat(to.c_str(), &there) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return std::rename(from.c_str(), to.c_str()) == 0;
+#else
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
     if (link(from.c_str(), to.c_str()) != 0) return false;
     unlink(from.c_str());
     return true;
+#endif
 }
 
 }  // namespace
@@ -542,6 +557,11 @@ TWriteResult TFileWriter::Close() {
     Abandon();
     if (error_ != 0) return {false, error_};
     SyncFolder(FolderOf(path_));
+#ifdef __EMSCRIPTEN__
+    // The browser's folder lives in the page's memory: the save counts once it is on its
+    // way to the page's storage.
+    if (const int error = PersistToBrowserStorage(path_); error != 0) return {false, error};
+#endif
     return {true, 0};
 }
 
@@ -577,6 +597,16 @@ int LockWithinTheWait(int descriptor, const timespec& start, long waitMs) {
 
 bool TFileLock::Lock(const std::string& path, TWait wait) {
     Unlock();
+#ifdef __EMSCRIPTEN__
+    // Another tab of the game may have saved the file since this page read it: it is
+    // fetched from the page's storage first, and until then the lock counts as held by
+    // someone else (a save in play tries again next frame). When the game ends there is no
+    // next frame to wait for, and the page's copy is used as it is.
+    if (wait == TWait::Once && !RefreshFromBrowserStorage(path)) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
+#endif
     const long waitMs = wait == TWait::Once ? 0 : kLockWaitMs;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);

@@ -34,3 +34,31 @@ int TFramePacer::NextWait(int now) {
     }
     return due_ - now;
 }
+
+bool TFramePacer::TakeFrameIfDue(int now) {
+    // Screen refreshes come at their own steady beat, a little before or after the frame
+    // times: one up to this early takes the frame rather than leaving it to the next.
+    constexpr int kEarlyMilliseconds = 2;
+    if (!started_) {
+        started_ = true;
+        due_ = now;
+        carry_ = 0;
+        return true;
+    }
+    int nextDue = due_ + kFrameMilliseconds;
+    int nextCarry = carry_ + kCarryPerFrame;
+    if (nextCarry >= kCarryPerMillisec) {
+        nextCarry -= kCarryPerMillisec;
+        nextDue += 1;
+    }
+    if (now < nextDue - kEarlyMilliseconds) return false;
+    due_ = nextDue;
+    carry_ = nextCarry;
+    // A whole frame behind (a hidden tab, a stall): start again from now rather than run
+    // the lost frames back to back.
+    if (now - due_ >= kFrameMilliseconds) {
+        due_ = now;
+        carry_ = 0;
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 // Screenshots: naming the file after the date and time, and writing the frame as PNG.
 #include "records/screenshot.h"
 
+#include "platform/browser.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -87,6 +88,8 @@ void SaveScreenshot() {
         result = SavePixmapPng(pixmap, path, kPngCompressionLevel, TWriteMode::CreateOnly);
         if (result || result.error != EEXIST) break;
     }
+    // In the browser the player gets it as a download (on the desktop it stays in the folder).
+    if (result) HandFileToPlayer(path);
     // Play goes on either way; the player learns why there is no file.
     if (!result) std::fprintf(stderr, "%s\n", DescribeWriteFailure(path, result.error).c_str());
 }

@@ -75,3 +75,46 @@ TEST_F(PacingTest, ResetStartsTheScheduleAfresh) {
 }
 
 }  // namespace
+
+// The browser's way: it calls at every screen refresh and the pacer only says whether a
+// frame is due. Whatever the screen's rate, ten seconds give 600 frames, never two at one
+// refresh, and no refresh is skipped when the screen runs at 60.
+TEST(BrowserPacingTest, SixtyFramesASecondAtCommonRefreshRates) {
+    struct TCase {
+        double refreshesPerSecond;
+        int framesInTenSeconds;
+    };
+    const TCase cases[] = {{60.0, 600}, {59.94, 599}, {75.0, 600}, {120.0, 600}, {144.0, 600}, {240.0, 600}};
+    for (const TCase& test : cases) {
+        SCOPED_TRACE(test.refreshesPerSecond);
+        TFramePacer pacer;
+        int frames = 0;
+        int refreshesWithoutFrame = 0;
+        const int refreshes = static_cast<int>(10.0 * test.refreshesPerSecond);
+        for (int refresh = 0; refresh < refreshes; ++refresh) {
+            // The refresh times as the browser gives them, in whole milliseconds as the clock
+            // reads them.
+            const int now = 5000 + static_cast<int>(refresh * 1000.0 / test.refreshesPerSecond);
+            if (pacer.TakeFrameIfDue(now)) {
+                ++frames;
+            } else {
+                ++refreshesWithoutFrame;
+            }
+        }
+        EXPECT_NEAR(frames, test.framesInTenSeconds, 1);
+        if (test.refreshesPerSecond <= 60.0) EXPECT_EQ(refreshesWithoutFrame, 0);
+    }
+}
+
+// A tab left hidden gets no refreshes for a while; back, it goes on from then, one frame
+// per refresh, rather than running the missed frames back to back.
+TEST(BrowserPacingTest, AfterALongGapTheScheduleStartsAgain) {
+    TFramePacer pacer;
+    int now = 1000;
+    for (int refresh = 0; refresh < 60; ++refresh, now += 16) pacer.TakeFrameIfDue(now);
+    now += 5000;
+    EXPECT_TRUE(pacer.TakeFrameIfDue(now));
+    EXPECT_FALSE(pacer.TakeFrameIfDue(now + 1));
+    EXPECT_FALSE(pacer.TakeFrameIfDue(now + 8));
+    EXPECT_TRUE(pacer.TakeFrameIfDue(now + 17));
+}

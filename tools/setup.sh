@@ -5,6 +5,9 @@
 #   tools/setup.sh game    what ./play needs: the game's packages, the game alone built
 #   tools/setup.sh package the game alone built as for `game`, then its Debian package
 #                          (build/vorrakai_<version>_amd64.deb)
+#   tools/setup.sh web     what ./play --web needs: the browser build's packages, its
+#                          libraries (built once from Debian's sources, tools/web/) and the
+#                          game as a page in build-web/
 #   tools/setup.sh         what ./test needs: every package, the game, tests and benchmarks
 set -euo pipefail
 mode=${1:-all}
@@ -28,8 +31,13 @@ test_packages=(
     valgrind
 )
 
+# The browser build: Debian's emscripten, node for its tools, the page's server and the
+# browser tests, and chromium to run them.
+web_packages=(cmake make fonts-play emscripten nodejs chromium)
+
 packages=("${game_packages[@]}")
 [[ $mode == game || $mode == package ]] || packages+=("${test_packages[@]}")
+[[ $mode == web ]] && packages=("${web_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -47,7 +55,9 @@ if ((${#missing[@]})); then
     "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-if [[ $mode == game || $mode == package ]]; then
+if [[ $mode == web ]]; then
+    bash tools/web/build.sh "${VORRAKAI_WEB_BUILD_DIR:-build-web}"
+elif [[ $mode == game || $mode == package ]]; then
     # The game alone. A build folder that ./test has set up keeps its settings (changing
     # them would only make the next ./test configure again); a new one gets no tests
     # (the preset "game" in CMakePresets.json).

@@ -1,0 +1,52 @@
+# The browser build (WebAssembly through Debian's emscripten), included by CMakeLists.txt.
+# The libraries come from tools/web/build_libs.sh, which builds Debian's own sources once
+# into a cache folder: configure with -DVORRAKAI_WEB_LIBS=<that folder> (tools/web/build.sh
+# does). Debian's emscripten ports would download their sources, so none is used.
+
+set(VORRAKAI_WEB_LIBS "" CACHE PATH "The folder tools/web/build_libs.sh built the libraries into")
+if(NOT EXISTS "${VORRAKAI_WEB_LIBS}/lib/libSDL2.a")
+    message(FATAL_ERROR "No web libraries in '${VORRAKAI_WEB_LIBS}': run tools/web/build_libs.sh "
+        "and pass the folder it prints as -DVORRAKAI_WEB_LIBS")
+endif()
+# Searched before the toolchain's own system root, which holds no such libraries.
+list(PREPEND CMAKE_FIND_ROOT_PATH "${VORRAKAI_WEB_LIBS}")
+set(ZLIB_ROOT "${VORRAKAI_WEB_LIBS}")
+
+# SDL2 and SDL2_mixer under the name the desktop build's pkg-config gives them. A static
+# SDL2_mixer installs no pkg-config file, and the toolchain's sdl2-config names the port.
+add_library(PkgConfig::SDL2 INTERFACE IMPORTED)
+target_include_directories(PkgConfig::SDL2 INTERFACE "${VORRAKAI_WEB_LIBS}/include/SDL2")
+target_link_libraries(PkgConfig::SDL2 INTERFACE
+    "${VORRAKAI_WEB_LIBS}/lib/libSDL2_mixer.a" "${VORRAKAI_WEB_LIBS}/lib/libSDL2.a")
+
+# What every web program of the project links with. The response file carries the
+# library functions SDL2 needs from the runtime: their names start with '$', which
+# CMake would not pass through intact.
+set(VORRAKAI_WEB_LINK_OPTIONS
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -lidbfs.js
+    "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/web_page.js"
+    "@${CMAKE_CURRENT_LIST_DIR}/web_link_flags.rsp")
+
+# The game as a page: build-web/index.html, index.js and index.wasm. The page is our own
+# (web/shell.html); its script (web/page.js) is put in after the runtime.
+function(VorrakaiWebPage target source)
+    add_executable(${target} ${source} ${CMAKE_SOURCE_DIR}/platform/web_page.js)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/web_page.js PROPERTIES HEADER_FILE_ONLY ON)
+    target_link_libraries(${target} PRIVATE vorrakai_core)
+    target_link_options(${target} PRIVATE ${VORRAKAI_WEB_LINK_OPTIONS}
+        -sMINIFY_HTML=0
+        "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
+        "SHELL:--post-js ${CMAKE_SOURCE_DIR}/web/page.js"
+        -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain']
+        -sEXIT_RUNTIME=0)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
+        LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/page.js;${CMAKE_SOURCE_DIR}/platform/web_page.js;${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp")
+endfunction()
+
+# The frame benchmark as a page (bench/web/), run side by side with its native twin.
+function(VorrakaiWebBenchPage target)
+    add_executable(${target} ${ARGN})
+    target_link_libraries(${target} PRIVATE vorrakai_core)
+    target_link_options(${target} PRIVATE ${VORRAKAI_WEB_LINK_OPTIONS} -sMINIFY_HTML=0 -sEXIT_RUNTIME=1)
+    set_target_properties(${target} PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,25 @@
+// What the game asks of the page around it when it runs in a browser. On the desktop
+// there is no page: these do nothing there, or say no.
+#pragma once
+
+#include <string>
+
+// True in the browser build.
+bool RunsInBrowser();
+
+// Gives a finished file to the player: in the browser the page downloads it under its
+// name, and the page's own copy is removed; on the desktop it stays where it was written.
+void HandFileToPlayer(const std::string& path);
+
+// The browser calls `step` once for every picture the screen shows, from the moment this
+// returns (which it does at once) until StopBrowserLoop. Not used on the desktop, whose
+// program runs its own loop.
+void RunBrowserLoop(void (*step)());
+void StopBrowserLoop();
+
+// Tells the page a game frame has been shown: it keeps the count and the time of the first
+// (its start-up figure), which the browser tests and the benchmark page read.
+void NoteFrameShown();
+
+// The page shown once the game has ended: a "Play again" button, which loads it anew.
+void ShowEndOfPlayPage();

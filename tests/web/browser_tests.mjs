@@ -1,0 +1,216 @@
+// The browser build in headless Chromium: the page served as ./play --web serves it, driven
+// with the keys a player presses and judged by screenshots, the page's storage and the
+// downloads. Run after tools/web/build.sh:
+//
+//   node tests/web/browser_tests.mjs [BUILD_DIR] [NAME...]    (build-web; all scenarios)
+//
+// Prints each scenario's result; exits 1 when any failed. VORRAKAI_WEB_SHOTS=DIR keeps the
+// screenshots taken.
+import {spawn} from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import {Browser, countPixels, decodePng, differingPixels} from './cdp.mjs';
+
+const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const buildDir = path.resolve(process.argv[2] ?? path.join(sourceDir, 'build-web'));
+const only = process.argv.slice(3);
+const shotsDir = process.env.VORRAKAI_WEB_SHOTS;
+
+class Failure extends Error {}
+function expect(condition, message) {
+  if (!condition) throw new Failure(message);
+}
+
+// The page's server, as ./play --web starts it, on a free port.
+async function startServer() {
+  const server = spawn(process.execPath, [path.join(sourceDir, 'web/serve.mjs'), buildDir, '0'],
+                       {env: {...process.env, VORRAKAI_SERVE_QUIET: '1'}, stdio: ['ignore', 'pipe', 'inherit']});
+  const address = await new Promise((resolve, reject) => {
+    server.stdout.once('data', (chunk) => resolve(chunk.toString().trim()));
+    server.once('exit', () => reject(new Error('the page server did not start')));
+  });
+  return {server, address};
+}
+
+async function shot(page, name) {
+  const bytes = await page.screenshot();
+  if (shotsDir) fs.writeFileSync(path.join(shotsDir, `${name}.png`), bytes);
+  const picture = decodePng(bytes);
+  expect(picture.width === 800 && picture.height === 600, `${name}: the page is ${picture.width}x${picture.height}`);
+  return picture;
+}
+
+function expectBright(picture, what, minimum, x, y, width, height) {
+  const {bright} = countPixels(picture, x, y, width, height);
+  expect(bright >= minimum, `${what}: ${bright} bright pixels in (${x},${y} ${width}x${height}), expected ${minimum} or more`);
+}
+
+// A fresh page of the game with the title up; `started` also presses the key that starts
+// the page (and lets sound begin).
+async function openGame(context, {started = true} = {}) {
+  const page = await context.browser.newPage(context.browserContextId);
+  context.pages.push(page);
+  await page.navigate(context.address);
+  await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the title to show');
+  if (started) {
+    await page.press('Space');
+    await page.waitFor('getComputedStyle(document.getElementById("start")).display === "none"', 5,
+                       'the start note to go');
+  }
+  return page;
+}
+
+// The stored bytes of a file of the game's folder, as a new page of the site finds them.
+async function storedFile(page, name) {
+  return page.evaluate(`(() => { try { return Array.from(FS.readFile('/vorrakai/${name}')); } catch (e) { return null; } })()`);
+}
+
+const scenarios = {
+  // The title shows within moments of loading, under the page's own "Press any key", and
+  // the page names nothing of how it was made.
+  async title(context) {
+    const page = await openGame(context, {started: false});
+    const title = await shot(page, 'title');
+    expectBright(title, 'the title "Vorrakai"', 100, 200, 100, 400, 45);
+    expectBright(title, 'the menu item "Start"', 50, 300, 200, 200, 45);
+    const note = await page.evaluate('document.getElementById("start").innerText');
+    expect(note === 'Press any key', `the start note says "${note}"`);
+    const html = fs.readFileSync(path.join(buildDir, 'index.html'), 'utf8');
+    const text = await page.evaluate('document.title + " " + document.body.innerText');
+    for (const word of ['emscripten', 'webassembly', 'wasm', 'sdl', 'powered by', 'clang']) {
+      expect(!html.toLowerCase().includes(word), `the page names "${word}"`);
+      expect(!text.toLowerCase().includes(word), `the page's text names "${word}"`);
+    }
+    // Keyboard focus is on the page: the first key reaches it.
+    expect(await page.evaluate('document.hasFocus()'), 'the page has no keyboard focus');
+  },
+
+  // The first key only starts the page; Enter then starts play: the heads-up text and the
+  // ship. Turning and firing change the picture around the ship, and arrows scroll nothing.
+  async play(context) {
+    const page = await openGame(context);
+    const title = await shot(page, 'title-after-start-key');
+    expectBright(title, 'still the title after the start key', 100, 200, 100, 400, 45);
+    await page.press('Enter');
+    await page.waitFrames(20);
+    const playing = await shot(page, 'play');
+    expectBright(playing, 'the heads-up text', 60, 20, 10, 180, 40);
+    expect(countPixels(playing, 384, 284, 32, 32).lit >= 60, 'no ship at the centre');
+
+    // The ship, still, looks the same from frame to frame; turned, it does not.
+    const ship = (picture) => {
+      const part = {width: 96, height: 96, pixels: Buffer.alloc(96 * 96 * 4)};
+      for (let row = 0; row < 96; ++row)
+        picture.pixels.copy(part.pixels, row * 96 * 4, ((252 + row) * 800 + 352) * 4, ((252 + row) * 800 + 448) * 4);
+      return part;
+    };
+    const still = await shot(page, 'play-still');
+    await page.waitFrames(5);
+    const stillAgain = await shot(page, 'play-still-again');
+    expect(differingPixels(ship(still), ship(stillAgain)) === 0, 'the ship changed with no key held');
+    await page.hold('Left', 15);
+    await page.waitFrames(2);
+    const turned = await shot(page, 'play-turned');
+    expect(differingPixels(ship(stillAgain), ship(turned)) > 50, 'turning left did not turn the ship');
+
+    await page.key('Control', 'keyDown');
+    await page.waitFrames(4);
+    const fired = await shot(page, 'play-fired');
+    await page.key('Control', 'keyUp');
+    expect(differingPixels(ship(turned), ship(fired)) > 5, 'firing put no missile beside the ship');
+    expect(await page.evaluate('window.scrollX === 0 && window.scrollY === 0'), 'the page scrolled');
+  },
+
+  // F2 in play: the browser downloads the frame under the desktop's file name.
+  async screenshot(context) {
+    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-downloads-'));
+    try {
+      await context.browser.send('Browser.setDownloadBehavior',
+                                 {behavior: 'allow', downloadPath: downloads, browserContextId: context.browserContextId});
+      const page = await openGame(context);
+      await page.press('Enter');
+      await page.waitFrames(10);
+      await page.press('F2');
+      const deadline = Date.now() + 10000;
+      let files = [];
+      while (Date.now() < deadline) {
+        files = fs.readdirSync(downloads).filter((name) => !name.endsWith('.crdownload'));
+        if (files.length) break;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      expect(files.length === 1, `downloads: [${files.join(', ')}], expected one screenshot`);
+      expect(/^screenshot-\d{14}\.png$/.test(files[0]), `the download is named ${files[0]}`);
+      const picture = decodePng(fs.readFileSync(path.join(downloads, files[0])));
+      expect(picture.width === 800 && picture.height === 600, 'the screenshot is not 800x600');
+      expectBright(picture, 'the heads-up text in the screenshot', 60, 20, 10, 180, 40);
+      // It is not kept in the page's storage as well.
+      expect((await page.evaluate('FS.readdir("/vorrakai").filter((n) => n.endsWith(".png")).length')) === 0,
+             'the screenshot stayed in the page\'s folder');
+    } finally {
+      fs.rmSync(downloads, {recursive: true, force: true});
+    }
+  },
+
+  // Options: Fire rebound to Space and saved; a reload finds it in the page's storage, and
+  // so does a second tab.
+  async options(context) {
+    const page = await openGame(context);
+    // Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
+    await page.press('Down', 'Enter', 'Down', 'Enter', 'Space', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Enter');
+    await page.waitFrames(10);
+    const saved = await shot(page, 'options-saved');
+    expectBright(saved, 'the title after Save', 100, 200, 100, 400, 45);
+    const expected = [0, 32, 160, 38, 40, 37, 39];
+    const bytes = (values) => values.flatMap((v) => [v & 255, (v >> 8) & 255, (v >> 16) & 255, (v >>> 24) & 255]);
+    await page.navigate('about:blank');
+    const again = await openGame(context, {started: false});
+    const stored = await storedFile(again, 'game.opt');
+    expect(JSON.stringify(stored) === JSON.stringify(bytes(expected)),
+           `game.opt after a reload: ${JSON.stringify(stored)}, expected ${JSON.stringify(bytes(expected))}`);
+  },
+
+  // Exit on the in-game menu ends play and leaves a "Play again" page, which starts anew.
+  async exit(context) {
+    const page = await openGame(context);
+    await page.press('Enter');
+    await page.waitFrames(5);
+    // The in-game menu: Options, Exit Game, Cancel.
+    await page.press('Escape', 'Down', 'Enter');
+    await page.waitFor('getComputedStyle(document.getElementById("ended")).display !== "none"', 10,
+                       'the play-again page');
+    const ended = await shot(page, 'ended');
+    expect(countPixels(ended, 0, 0, 800, 600).bright > 100, 'the play-again page is blank');
+    const text = await page.evaluate('document.body.innerText');
+    expect(text.includes('Play again'), `the page after Exit says: ${text}`);
+    await page.evaluate('document.getElementById("again").click()');
+    await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the game again');
+  },
+};
+
+const {server, address} = await startServer();
+const browser = await Browser.launch();
+let failed = 0;
+try {
+  for (const [name, scenario] of Object.entries(scenarios)) {
+    if (only.length && !only.includes(name)) continue;
+    // Each scenario in a browser context of its own: fresh storage, as a first visit.
+    const {browserContextId} = await browser.send('Target.createBrowserContext');
+    const context = {browser, address, pages: [], browserContextId};
+    const started = Date.now();
+    try {
+      await scenario(context);
+      console.log(`PASS web.${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+    } catch (error) {
+      ++failed;
+      console.log(`FAIL web.${name}: ${error instanceof Failure ? error.message : error.stack}`);
+      for (const page of context.pages) if (page.console.length) console.log(page.console.join('\n'));
+    }
+    await browser.send('Target.disposeBrowserContext', {browserContextId}).catch(() => {});
+  }
+} finally {
+  await browser.close();
+  server.kill();
+}
+process.exit(failed ? 1 : 0);
