@@ -177,7 +177,10 @@ const scenarios = {
     await page.press('Enter');
     await page.waitFrames(5);
     // The in-game menu: Options, Exit Game, Cancel.
-    await page.press('Escape', 'Down', 'Enter');
+    await page.press('Escape', 'Down');
+    // Exit Game: the game's frames end with it.
+    await page.key('Enter', 'keyDown');
+    await page.key('Enter', 'keyUp');
     await page.waitFor('getComputedStyle(document.getElementById("ended")).display !== "none"', 10,
                        'the play-again page');
     const ended = await shot(page, 'ended');
