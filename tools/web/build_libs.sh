@@ -14,7 +14,13 @@ set -euo pipefail
 jobs=2
 cache_root=${VORRAKAI_WEB_LIBS:-${XDG_CACHE_HOME:-$HOME/.cache}/vorrakai-web-libs}
 
-version_of() { apt-cache policy "$1" | awk '/Candidate:/ { print $2 }'; }
+sudo=()
+[[ $(id -u) -eq 0 ]] || sudo=(sudo)
+version_of() { apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ && $2 != "(none)" { print $2 }'; }
+# Without apt's package lists (a machine that had them cleaned) the versions are unknown.
+[[ -n $(version_of libsdl2-dev) ]] || "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq >&2
+# The key names the versions of the binary packages (the desktop game's); the sources come
+# from the main archive, whose versions of these libraries may be a security update behind.
 key="sdl2-$(version_of libsdl2-dev)_mixer-$(version_of libsdl2-mixer-dev)_png-$(version_of libpng-dev)"
 key+="_zlib-$(version_of zlib1g-dev)_freetype-$(version_of libfreetype-dev)_emcc-$(version_of emscripten)"
 key=${key//[:~+]/.}
@@ -42,8 +48,6 @@ fail() {
 # these libraries are as good for the browser, which loads no outside files with them).
 if ! apt-get source --print-uris zlib >/dev/null 2>&1; then
     step "adding the source entries of the Debian mirror"
-    sudo=()
-    [[ $(id -u) -eq 0 ]] || sudo=(sudo)
     for f in /etc/apt/sources.list.d/*.sources; do
         [[ -f $f && $f != */vorrakai-deb-src.sources ]] || continue
         awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
@@ -52,7 +56,7 @@ if ! apt-get source --print-uris zlib >/dev/null 2>&1; then
         grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' |
             "${sudo[@]}" tee /etc/apt/sources.list.d/vorrakai-deb-src.list >/dev/null
     fi
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq >&2
 fi
 step "fetching the Debian sources"
 rm -rf "$work/src" && mkdir -p "$work/src"
