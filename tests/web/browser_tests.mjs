@@ -49,9 +49,15 @@ function expectBright(picture, what, minimum, x, y, width, height) {
 
 // A fresh page of the game with the title up; `started` also presses the key that starts
 // the page (and lets sound begin).
-async function openGame(context, {started = true} = {}) {
+async function openGame(context, {started = true, withoutStorage = false} = {}) {
   const page = await context.browser.newPage(context.browserContextId);
   context.pages.push(page);
+  if (withoutStorage) {
+    // As a browser that gives the page no storage (some private windows).
+    await page.send('Page.addScriptToEvaluateOnNewDocument', {
+      source: 'Object.defineProperty(window, "indexedDB", {get() { throw new DOMException("refused", "SecurityError"); }});',
+    });
+  }
   await page.navigate(context.address);
   await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the title to show');
   if (started) {
@@ -171,6 +177,33 @@ const scenarios = {
            `game.opt after a reload: ${JSON.stringify(stored)}, expected ${JSON.stringify(bytes(expected))}`);
   },
 
+  // A browser that keeps nothing for the page: the game plays, and Save says "Options not
+  // saved" as it does on a bad disk.
+  async optionsWithoutStorage(context) {
+    const page = await openGame(context, {withoutStorage: true});
+    await page.press('Down', 'Enter', 'Down', 'Enter', 'Space', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Enter');
+    await page.waitFrames(5);
+    const shown = await shot(page, 'options-not-saved');
+    expectBright(shown, 'the notice "Options not saved"', 50, 250, 500, 300, 25);
+  },
+
+  // Full screen in game.opt: the browser's full screen, taken at the first key press (a
+  // page may not take it by itself).
+  async fullScreen(context) {
+    const first = await openGame(context, {started: false});
+    const fullScreenOptions = [1, 162, 160, 38, 40, 37, 39].flatMap((v) => [v & 255, (v >> 8) & 255, 0, 0]);
+    await first.evaluate(`new Promise((resolve, reject) => {
+      FS.writeFile('/vorrakai/game.opt', new Uint8Array(${JSON.stringify(fullScreenOptions)}));
+      FS.syncfs(false, (error) => error ? reject(error) : resolve(true));
+    })`);
+    const page = await openGame(context, {started: false});
+    expect(!(await page.evaluate('!!document.fullscreenElement')), 'full screen before any key');
+    await page.press('Space');
+    await page.waitFor('!!document.fullscreenElement', 5, 'full screen after the first key');
+    const shown = await shot(page, 'full-screen');
+    expectBright(shown, 'the title in full screen', 100, 200, 100, 400, 45);
+  },
+
   // Exit on the in-game menu ends play and leaves a "Play again" page, which starts anew.
   async exit(context) {
     const page = await openGame(context);
@@ -189,6 +222,13 @@ const scenarios = {
     expect(text.includes('Play again'), `the page after Exit says: ${text}`);
     await page.evaluate('document.getElementById("again").click()');
     await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the game again');
+
+    // Exit on the title menu does the same.
+    await page.press('Space', 'Down', 'Down');
+    await page.key('Enter', 'keyDown');
+    await page.key('Enter', 'keyUp');
+    await page.waitFor('getComputedStyle(document.getElementById("ended")).display !== "none"', 10,
+                       'the play-again page after Exit on the title');
   },
 };
 
