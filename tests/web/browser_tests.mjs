@@ -204,6 +204,31 @@ const scenarios = {
     expectBright(shown, 'the title in full screen', 100, 200, 100, 400, 45);
   },
 
+  // A pad, through the browser's Gamepad API (a stand-in pad the page's script reports):
+  // its A button chooses Start on the title.
+  async pad(context) {
+    const page = await context.browser.newPage(context.browserContextId);
+    context.pages.push(page);
+    await page.send('Page.addScriptToEvaluateOnNewDocument', {source: `
+      window.testPad = {id: 'Test pad', index: 0, mapping: 'standard', connected: true, timestamp: 1, axes: [0, 0, 0, 0],
+                        buttons: Array.from({length: 17}, () => ({pressed: false, touched: false, value: 0}))};
+      navigator.getGamepads = () => [window.testPad, null, null, null];
+      window.setPadButton = (index, down) => {
+        testPad.buttons[index] = {pressed: down, touched: down, value: down ? 1 : 0};
+        testPad.timestamp += 1;
+      };`});
+    await page.navigate(context.address);
+    await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the title to show');
+    await page.evaluate('(() => { const e = new Event("gamepadconnected"); e.gamepad = testPad; window.dispatchEvent(e); })()');
+    await page.waitFrames(5);
+    await page.evaluate('setPadButton(0, true)');
+    await page.waitFrames(5);
+    await page.evaluate('setPadButton(0, false)');
+    await page.waitFrames(20);
+    const playing = await shot(page, 'pad-play');
+    expectBright(playing, 'the heads-up text after A on the pad', 60, 20, 10, 180, 40);
+  },
+
   // Exit on the in-game menu ends play and leaves a "Play again" page, which starts anew.
   async exit(context) {
     const page = await openGame(context);
