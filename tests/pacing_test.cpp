@@ -102,7 +102,9 @@ TEST(BrowserPacingTest, SixtyFramesASecondAtCommonRefreshRates) {
             }
         }
         EXPECT_NEAR(frames, test.framesInTenSeconds, 1);
-        if (test.refreshesPerSecond <= 60.0) EXPECT_EQ(refreshesWithoutFrame, 0);
+        if (test.refreshesPerSecond <= 60.0) {
+            EXPECT_EQ(refreshesWithoutFrame, 0);
+        }
     }
 }
 
