@@ -32,8 +32,8 @@ test_packages=(
 )
 
 # The browser build: Debian's emscripten, node for its tools, the page's server and the
-# browser tests, and chromium to run them.
-web_packages=(cmake make fonts-play emscripten nodejs chromium)
+# browser tests, chromium to run them, and dpkg-dev to unpack the libraries' source packages.
+web_packages=(cmake make fonts-play dpkg-dev emscripten nodejs chromium)
 
 packages=("${game_packages[@]}")
 [[ $mode == game || $mode == package ]] || packages+=("${test_packages[@]}")
