@@ -11,9 +11,11 @@ extern "C" {
 // platform/web_page.js
 void vorrakai_offer_download(const char* path);
 void vorrakai_show_end_page();
-int vorrakai_persist_file(const char* path);
+int vorrakai_storage_error();
+void vorrakai_persist_file(const char* path);
 int vorrakai_refresh_file(const char* path);
 void vorrakai_full_screen_on_next_key();
+void vorrakai_leave_full_screen();
 void vorrakai_note_frame_shown();
 }
 
@@ -34,11 +36,21 @@ void ShowEndOfPlayPage() { vorrakai_show_end_page(); }
 
 void NoteFrameShown() { vorrakai_note_frame_shown(); }
 
-int PersistToBrowserStorage(const std::string& path) { return vorrakai_persist_file(path.c_str()); }
+int BrowserStorageError() { return vorrakai_storage_error(); }
+
+void PersistToBrowserStorage(const std::string& path) { vorrakai_persist_file(path.c_str()); }
 
 bool RefreshFromBrowserStorage(const std::string& path) { return vorrakai_refresh_file(path.c_str()) != 0; }
 
 void AskPageForFullScreen() { vorrakai_full_screen_on_next_key(); }
+
+void UsePageFullScreen(bool fullScreen) {
+    if (fullScreen) {
+        vorrakai_full_screen_on_next_key();
+    } else {
+        vorrakai_leave_full_screen();
+    }
+}
 
 #else
 
@@ -46,6 +58,7 @@ bool RunsInBrowser() { return false; }
 void HandFileToPlayer(const std::string&) {}
 void RunBrowserLoop(void (*)()) {}
 void StopBrowserLoop() {}
+void UsePageFullScreen(bool) {}
 void NoteFrameShown() {}
 void ShowEndOfPlayPage() {}
 

@@ -543,6 +543,11 @@ TWriteResult TFileWriter::Close() {
         !S_ISDIR(there.st_mode)) {
         error_ = kErrorNotARegularFile;
     }
+#ifdef __EMSCRIPTEN__
+    // The browser's folder lives in the page's memory: without the page's storage behind
+    // it nothing would outlast the page, so the save fails and the old file stays in force.
+    if (error_ == 0) error_ = BrowserStorageError();
+#endif
     if (error_ == 0) {
         const bool renamed = mode_ == TWriteMode::CreateOnly ? RenameWithoutReplacing(tempPath_, path_)
                                                              : std::rename(tempPath_.c_str(), path_.c_str()) == 0;
@@ -558,9 +563,7 @@ TWriteResult TFileWriter::Close() {
     if (error_ != 0) return {false, error_};
     SyncFolder(FolderOf(path_));
 #ifdef __EMSCRIPTEN__
-    // The browser's folder lives in the page's memory: the save counts once it is on its
-    // way to the page's storage.
-    if (const int error = PersistToBrowserStorage(path_); error != 0) return {false, error};
+    PersistToBrowserStorage(path_);
 #endif
     return {true, 0};
 }

@@ -27,13 +27,18 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  vorrakai_storage_error__deps: ['$VorrakaiStorage'],
+  vorrakai_storage_error: function() {
+    return VorrakaiStorage.failed ? {{{ cDefine('EACCES') }}} : 0;
+  },
+
   vorrakai_persist_file__deps: ['$VorrakaiStorage', '$PATH_FS'],
   vorrakai_persist_file: function(pathPointer) {
-    if (VorrakaiStorage.failed) return {{{ cDefine('EACCES') }}};
+    if (VorrakaiStorage.failed) return;
     var path = PATH_FS.resolve(UTF8ToString(pathPointer));
     var entry = null;
     IDBFS.loadLocalEntry(path, function(error, found) { if (!error) entry = found; });
-    if (!entry) return {{{ cDefine('EIO') }}};
+    if (!entry) return;
     VorrakaiStorage.withStore('readwrite', function(store) {
       IDBFS.storeRemoteEntry(store, path, entry, function() {});
     }, function(error) {
@@ -41,7 +46,6 @@ mergeInto(LibraryManager.library, {
       VorrakaiStorage.failed = true;
       err('Vorrakai: the browser did not keep ' + path + ': ' + error);
     });
-    return 0;
   },
 
   vorrakai_refresh_file__deps: ['$VorrakaiStorage', '$PATH_FS'],
@@ -99,5 +103,9 @@ mergeInto(LibraryManager.library, {
 
   vorrakai_full_screen_on_next_key: function() {
     if (Module['fullScreenOnNextKey']) Module['fullScreenOnNextKey']();
+  },
+
+  vorrakai_leave_full_screen: function() {
+    if (Module['leaveFullScreen']) Module['leaveFullScreen']();
   },
 });

@@ -95,6 +95,10 @@
   });
 
   Module['fullScreenOnNextKey'] = function() { fullScreenWanted = true; };
+  Module['leaveFullScreen'] = function() {
+    fullScreenWanted = false;
+    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});
+  };
 
   Module['showEndOfPlay'] = function() {
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});

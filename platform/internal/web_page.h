@@ -5,10 +5,13 @@
 
 #include <string>
 
-// Writes the file just saved at `path` through to the page's storage. 0 when the storage
-// took the write so far (it finishes in the background), or an errno value when the page
-// has no storage (the browser refused it) or a write to it has failed before.
-int PersistToBrowserStorage(const std::string& path);
+// 0 while the page has its storage, or an errno value when the browser refused the page
+// any (some private windows) or a write to it has failed: saves then fail, as on a bad disk.
+int BrowserStorageError();
+
+// Writes the file just saved at `path` through to the page's storage (it finishes in the
+// background; a failure there makes BrowserStorageError say so from then on).
+void PersistToBrowserStorage(const std::string& path);
 
 // Whether the page's copy of the file at `path` is as fresh as the storage's, which
 // another tab of the game may have written. The first call starts the fetch and says no;

@@ -245,8 +245,9 @@ const scenarios = {
     expect(countPixels(ended, 0, 0, 800, 600).bright > 100, 'the play-again page is blank');
     const text = await page.evaluate('document.body.innerText');
     expect(text.includes('Play again'), `the page after Exit says: ${text}`);
-    await page.evaluate('document.getElementById("again").click()');
-    await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the game again');
+    await page.evaluate('window.beforePlayAgain = true; document.getElementById("again").click()');
+    await page.waitFor('!window.beforePlayAgain && typeof Module === "object" && Module.framesShown >= 10', 30,
+                       'the game again');
 
     // Exit on the title menu does the same.
     await page.press('Space', 'Down', 'Down');

@@ -149,12 +149,13 @@ export class Page {
   }
 
   // A number of game frames shown since the page loaded (web/page.js counts them).
-  frames() { return this.evaluate("Module.framesShown || 0"); }
+  frames() { return this.evaluate('typeof Module === "object" && Module.framesShown || 0'); }
 
   // Waits for `count` more game frames, so that the game has seen what was sent.
   async waitFrames(count) {
     const start = await this.frames();
-    await this.waitFor(`(Module.framesShown || 0) >= ${start + count}`, 30, `${count} game frames`);
+    await this.waitFor(`typeof Module === "object" && (Module.framesShown || 0) >= ${start + count}`, 30,
+                       `${count} game frames`);
   }
 
   async key(name, type) {
