@@ -73,6 +73,13 @@ async function storedFile(page, name) {
   return page.evaluate(`(() => { try { return Array.from(FS.readFile('/vorrakai/${name}')); } catch (e) { return null; } })()`);
 }
 
+// Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
+const rebindFireToSpaceAndSave = ['Down', 'Enter', 'Down', 'Enter', 'Space', 'Down', 'Down', 'Down', 'Down', 'Down',
+                                  'Down', 'Enter'];
+// game.opt: the screen mode and the six keys, each four bytes, little-endian.
+const optionsBytes = (values) => values.flatMap((v) => [v & 255, (v >> 8) & 255, (v >> 16) & 255, (v >>> 24) & 255]);
+const fireOnSpace = [0, 32, 160, 38, 40, 37, 39];
+
 const scenarios = {
   // The title shows within moments of loading, under the page's own "Press any key", and
   // the page names nothing of how it was made.
@@ -175,6 +182,33 @@ const scenarios = {
     const stored = await storedFile(again, 'game.opt');
     expect(JSON.stringify(stored) === JSON.stringify(bytes(expected)),
            `game.opt after a reload: ${JSON.stringify(stored)}, expected ${JSON.stringify(bytes(expected))}`);
+  },
+
+  // M turns the sound off; sound.opt keeps it in the page's storage for the next visit.
+  async soundSettings(context) {
+    const page = await openGame(context);
+    await page.press('M');
+    await page.waitFrames(5);
+    const again = await openGame(context, {started: false});
+    const stored = await storedFile(again, 'sound.opt');
+    const text = stored && String.fromCharCode(...stored);
+    expect(text === 'volume 10\r\nsound off\r\n', `sound.opt after a reload: ${JSON.stringify(text)}`);
+  },
+
+  // Two tabs of the game, each saving its own file: neither save takes away the other's.
+  async twoTabs(context) {
+    const first = await openGame(context);
+    const second = await openGame(context);
+    await first.press(...rebindFireToSpaceAndSave);
+    await second.press('M');
+    await second.waitFrames(5);
+    const third = await openGame(context, {started: false});
+    const options = await storedFile(third, 'game.opt');
+    expect(JSON.stringify(options) === JSON.stringify(optionsBytes(fireOnSpace)),
+           `game.opt after saves in two tabs: ${JSON.stringify(options)}`);
+    const sound = await storedFile(third, 'sound.opt');
+    expect(sound && String.fromCharCode(...sound) === 'volume 10\r\nsound off\r\n',
+           `sound.opt after saves in two tabs: ${JSON.stringify(sound && String.fromCharCode(...sound))}`);
   },
 
   // A browser that keeps nothing for the page: the game plays, and Save says "Options not

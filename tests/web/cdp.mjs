@@ -105,7 +105,7 @@ const keys = {
   Enter: ['Enter', 'Enter', 13, '\r'], Escape: ['Escape', 'Escape', 27], Space: [' ', 'Space', 32, ' '],
   Up: ['ArrowUp', 'ArrowUp', 38], Down: ['ArrowDown', 'ArrowDown', 40], Left: ['ArrowLeft', 'ArrowLeft', 37],
   Right: ['ArrowRight', 'ArrowRight', 39], Control: ['Control', 'ControlLeft', 17], Shift: ['Shift', 'ShiftLeft', 16],
-  F2: ['F2', 'F2', 113], Pause: ['Pause', 'Pause', 19], A: ['a', 'KeyA', 65, 'a'], Z: ['z', 'KeyZ', 90, 'z'],
+  F2: ['F2', 'F2', 113], M: ['m', 'KeyM', 77, 'm'], Pause: ['Pause', 'Pause', 19], A: ['a', 'KeyA', 65, 'a'], Z: ['z', 'KeyZ', 90, 'z'],
 };
 
 export class Page {
