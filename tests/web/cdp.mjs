@@ -15,7 +15,7 @@ export class Browser {
       '--headless=new', '--remote-debugging-pipe', `--user-data-dir=${profile}`,
       `--window-size=${width},${height}`, '--no-first-run', '--no-default-browser-check',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
-      '--disable-backgrounding-occluded-windows', '--mute-audio', 'about:blank',
+      '--disable-backgrounding-occluded-windows', '--mute-audio', '--disable-dev-shm-usage', 'about:blank',
     ];
     // Chromium's sandbox needs an ordinary user; CI and these machines run as root.
     if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
