@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the pending Escape leaves it.
     PressKey(kEscape);
     ReleaseKey(kEscape);
-    RunOptionsScreen();
+    OpenOptionsScreen();
+    FUZZ_CHECK(OptionsScreenFrame());
+    CloseOptionsScreen();
 
     options.Save();
     std::ifstream written(options.fileName, std::ios::binary);

@@ -8,7 +8,6 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
-#include "platform/display.h"
 #include "records/options.h"
 #include "state/game_values.h"
 #include "state/start_values.h"
@@ -20,7 +19,7 @@ int optionsSaveFailed;
 
 namespace {
 
-bool optionsScreenOpen;  // set by RunOptionsScreen for as long as its loop runs
+bool optionsScreenOpen;  // from OpenOptionsScreen to CloseOptionsScreen
 
 constexpr int kRowScreen = 1;
 constexpr int kRowSave = 8;
@@ -164,31 +163,34 @@ bool Capture() {
 
 }  // namespace
 
-void RunOptionsScreen() {
+void OpenOptionsScreen() {
     options.BeginEdit();
     optionsScreenOpen = true;
-    bool leaving = false;
-    while (!leaving) {
-        SetFont(&largeFont);
-        SetTransform(0.0f, 1.0f, 1.0f);
-        SetBlend(TBlend::Masked);
-        SetAlpha(1.0f);
+}
+
+bool OptionsScreenFrame() {
+    SetFont(&largeFont);
+    SetTransform(0.0f, 1.0f, 1.0f);
+    SetBlend(TBlend::Masked);
+    SetAlpha(1.0f);
+    SetColor(255, 255, 255);
+    DrawCentredText("Options", kTitleY);
+
+    SetFont(&smallFont);
+    DrawRows();
+    DrawHighlight();
+
+    const bool leaving = optionsCapturing == 1 ? Capture() : Navigate();
+
+    if (optionsSaved == 1 || optionsSaveFailed == 1) {
         SetColor(255, 255, 255);
-        DrawCentredText("Options", kTitleY);
-
-        SetFont(&smallFont);
-        DrawRows();
-        DrawHighlight();
-
-        leaving = optionsCapturing == 1 ? Capture() : Navigate();
-
-        if (optionsSaved == 1 || optionsSaveFailed == 1) {
-            SetColor(255, 255, 255);
-            SetAlpha(1.0f);
-            DrawCentredText(optionsSaved == 1 ? "Options Saved" : "Options not saved", kNoticeY);
-        }
-        EndFrame();
+        SetAlpha(1.0f);
+        DrawCentredText(optionsSaved == 1 ? "Options Saved" : "Options not saved", kNoticeY);
     }
+    return leaving;
+}
+
+void CloseOptionsScreen() {
     optionsScreenOpen = false;
     optionsSaved = 0;
     optionsSaveFailed = 0;

@@ -1,5 +1,6 @@
 // The options screen: rebinding the six ship controls, window or full screen, Save,
-// Defaults and Exit. It runs a frame loop of its own inside the caller's frame.
+// Defaults and Exit. A screen of the game's one frame loop like the others: opened from a
+// menu, then one OptionsScreenFrame per frame until the player leaves.
 #pragma once
 
 // Highlighted row, 1..10; kept between visits so the screen opens where it was left.
@@ -11,16 +12,20 @@ extern int optionsSaved;
 // 1 instead when the last Save could not write "game.opt", while "Options not saved" shows.
 extern int optionsSaveFailed;
 
-// Shows the screen until the player leaves with ESCAPE or Exit. Edits the working copy of
-// options; only Save changes the settings in force, the globals and "game.opt".
-void RunOptionsScreen();
+// Opens the screen on the working copy of options (a fresh copy of the settings in force);
+// only Save changes the settings in force, the globals and "game.opt".
+void OpenOptionsScreen();
+// One frame of the screen: draws it and answers its keys. True in the frame the player
+// leaves with ESCAPE or Exit; the caller then closes it.
+bool OptionsScreenFrame();
+// The screen is left: its notice goes, the highlighted row stays for the next visit.
+void CloseOptionsScreen();
 
 // Puts the four globals above back to their start values (row 1, not waiting, no notice),
 // and the screen counts as closed.
 void ResetOptionsScreen();
 
-// True while RunOptionsScreen's loop runs: the screen shows inside its caller's frame, so
-// the game's state alone does not tell.
+// True from OpenOptionsScreen to CloseOptionsScreen.
 bool OptionsScreenIsOpen();
 
 // True while the window/full-screen row waits for an arrow key (the only row whose input

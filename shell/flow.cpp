@@ -16,9 +16,11 @@
 #include "playfield/star_field.h"
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
+#include "records/options_screen.h"
 #include "records/screenshot.h"
 #include "shell/game_menu.h"
 #include "shell/hud.h"
+#include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
 #include "shell/title_menu.h"
 #include "state/game_values.h"
@@ -50,6 +52,9 @@ constexpr int kTitleAsteroids = 15;
 // chance: the next high score, or the end of the program.
 constexpr int kHighScoreSaveTries = 6;
 int highScoreSaveTriesLeft = 0;
+
+// The state the options screen goes back to.
+int optionsReturnState = STATE_TITLE;
 
 void ReportHighScoreSaveFailure(int error) {
     // A table another copy holds locked gets the entry later.
@@ -228,6 +233,23 @@ void ShipLostFrame() {
         gameState = STATE_PLAYING;
     }
 }
+
+void OptionsFrame() {
+    // Nothing else of the game moves or draws while the options screen shows.
+    if (OptionsScreenFrame()) {
+        CloseOptionsScreen();
+        gameState = optionsReturnState;
+    }
+}
+
+void ShowOptionsScreen() {
+    HandOverKeysTo(TScreen::Options);
+    OpenOptionsScreen();
+    optionsReturnState = gameState;
+    gameState = STATE_OPTIONS;
+}
+
+int OptionsReturnState() { return optionsReturnState; }
 
 void StartLevel() {
     if (newGamePending == 1) {

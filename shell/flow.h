@@ -1,4 +1,4 @@
-// The game's state machine: the five frame handlers, levels, lives, extra ships, the
+// The game's state machine: the six frame handlers, levels, lives, extra ships, the
 // saucer's schedule and the end of a game.
 #pragma once
 
@@ -7,6 +7,15 @@ void PlayingFrame();
 void PausedFrame();
 void GameMenuFrame();
 void ShipLostFrame();
+void OptionsFrame();
+
+// From a menu: the options screen from the next frame on, with the keys handed to it now,
+// so that nothing pressed for the menu acts on it; leaving it returns to the state the
+// menu's frame left (play, when Escape and Options were hit in the same frame of the
+// in-game menu).
+void ShowOptionsScreen();
+// The state the options screen returns to: the title's, the in-game menu's or play's.
+int OptionsReturnState();
 
 // A new game when newGamePending is 1, otherwise the next level; enters play.
 void StartLevel();

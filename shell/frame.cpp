@@ -24,6 +24,6 @@ void FollowInputAtFrameEnd() {
 
 void SetPresentHook(std::function<void()> hook) {
     presentHook = std::move(hook);
-    // A test may drive a screen's own loop without start-up: the hook must still run.
+    // A test may step a screen without start-up: the hook must still run.
     FollowInputAtFrameEnd();
 }

@@ -1,5 +1,5 @@
 // What the game does at the end of every frame, between the present and the clear (the
-// platform's EndFrame runs it, in the main loop and in the options screen's own loop alike):
+// platform's EndFrame runs it, at the end of every Step):
 // follow the volume keys, the pads and the window's focus, try again a high-score save that
 // found the table locked, then the test hook. Before the present, the volume notice is
 // drawn over the frame.

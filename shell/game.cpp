@@ -1,5 +1,5 @@
-// Start-up in its fixed order, and the frame loop: one handler per frame, chosen by the
-// state at the start of the frame, then present and clear, until the game is quit.
+// Start-up in its fixed order, and the frame loop: one Step per frame (the handler chosen by
+// the state at the start of the frame, then present and clear) until the game is quit.
 #include "shell/game.h"
 
 #include <cstdio>
@@ -66,16 +66,27 @@ bool StartUp(TStartUpDisplay display) {
     return true;
 }
 
-void RunFrame() {
+void Step() {
     switch (gameState) {
         case STATE_TITLE: TitleFrame(); break;
         case STATE_SHIP_LOST: ShipLostFrame(); break;
         case STATE_PLAYING: PlayingFrame(); break;
         case STATE_PAUSED: PausedFrame(); break;
         case STATE_GAME_MENU: GameMenuFrame(); break;
+        case STATE_OPTIONS: OptionsFrame(); break;
         default: break;
     }
     EndFrame();
+}
+
+bool QuitChosen() { return quitGame == 1; }
+
+void ShutDown() {
+    // A high score that found its table locked gets its last chance.
+    FlushPendingHighScores();
+    ClosePads();
+    CloseDisplay();
+    ShutdownAudio();
 }
 
 int RunGame() {
@@ -84,10 +95,7 @@ int RunGame() {
                      DisplayFailureReason().c_str());
         return 1;
     }
-    while (quitGame != 1) RunFrame();
-    FlushPendingHighScores();
-    ClosePads();
-    CloseDisplay();
-    ShutdownAudio();
+    while (!QuitChosen()) Step();
+    ShutDown();
     return 0;
 }

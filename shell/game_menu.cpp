@@ -4,8 +4,8 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
+#include "shell/flow.h"
 #include "shell/menu.h"
-#include "shell/screen_handover.h"
 #include "state/game_values.h"
 
 namespace {

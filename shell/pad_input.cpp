@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "records/high_scores.h"
 #include "records/options_screen.h"
+#include "shell/flow.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
@@ -148,6 +149,7 @@ void FollowPadsAndFocus() {
     switch (gameState) {
         case STATE_TITLE: FeedMenus(hits, stick, false); break;
         case STATE_GAME_MENU: FeedMenus(hits, stick, true); break;
+        case STATE_OPTIONS: FeedMenus(hits, stick, OptionsReturnState() != STATE_TITLE); break;
         case STATE_PLAYING:
             Tap(keyFire, Hits(hits, TPadButton::A));
             Tap(VK_PAUSE, Hits(hits, TPadButton::Start));

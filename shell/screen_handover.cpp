@@ -3,7 +3,6 @@
 
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
-#include "records/options_screen.h"
 #include "state/game_values.h"
 
 namespace {
@@ -11,8 +10,8 @@ TScreen screenWithKeys = TScreen::Title;
 }
 
 TScreen ScreenNow() {
-    if (OptionsScreenIsOpen()) return TScreen::Options;
     switch (gameState) {
+        case STATE_OPTIONS: return TScreen::Options;
         case STATE_PLAYING: return TScreen::Playing;
         case STATE_PAUSED: return TScreen::Paused;
         case STATE_GAME_MENU: return TScreen::GameMenu;
@@ -32,13 +31,6 @@ bool HandOverKeysTo(TScreen screen) {
     TakePadHits();
     screenWithKeys = screen;
     return true;
-}
-
-void ShowOptionsScreen() {
-    HandOverKeysTo(TScreen::Options);
-    RunOptionsScreen();
-    // The menu goes on reading keys in the frame the screen closed in.
-    HandOverKeysTo(ScreenNow());
 }
 
 void ResetScreenHandOver() { screenWithKeys = TScreen::Title; }

@@ -8,7 +8,7 @@
 enum class TScreen { Title, Playing, Paused, GameMenu, Continue, GameOver, Options };
 
 // The screen the next frame shows: the game's state, the ship-lost screen split by whether
-// ships are left, and the options screen while its loop runs.
+// ships are left.
 TScreen ScreenNow();
 
 // Hands the keys over to `screen`. When it is not the screen that had them, every pending
@@ -16,10 +16,6 @@ TScreen ScreenNow();
 // that the title means to hand on to play: Pause, Escape and F2 made on the title act in
 // the first playing frame. Returns true when the screen changed.
 bool HandOverKeysTo(TScreen screen);
-
-// The options screen, shown from a menu inside that menu's frame, with the keys handed to
-// it as it opens and back to the menu as it closes.
-void ShowOptionsScreen();
 
 // The title has the keys, as at start-up.
 void ResetScreenHandOver();

@@ -6,7 +6,6 @@
 #include "records/high_scores.h"
 #include "shell/flow.h"
 #include "shell/menu.h"
-#include "shell/screen_handover.h"
 #include "state/game_values.h"
 
 namespace {

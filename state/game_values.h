@@ -14,6 +14,7 @@ constexpr int STATE_SHIP_LOST = 2;
 constexpr int STATE_PLAYING = 3;
 constexpr int STATE_PAUSED = 4;
 constexpr int STATE_GAME_MENU = 5;
+constexpr int STATE_OPTIONS = 6;  // from the title or the in-game menu, back to it on leaving
 
 // The flow of a game.
 extern int gameState;       // one of the states above

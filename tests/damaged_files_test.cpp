@@ -109,17 +109,19 @@ protected:
     // the last one leaves. Should the screen not leave, Escape is pressed again and again,
     // so that the test fails instead of hanging.
     static void VisitOptionsScreen(std::vector<std::function<void()>> script) {
+        menuChoice = 2;
+        Tap(VK_RETURN);
+        Frames(1);  // the title's frame, which opens the screen
         std::size_t frame = 0;
         SetPresentHook([&] {
             if (frame < script.size()) script[frame]();
             if (frame > script.size() + 100) Tap(VK_ESCAPE);
             ++frame;
         });
-        menuChoice = 2;
-        Tap(VK_RETURN);
-        Frames(1);  // the title frame that runs the whole options screen
+        while (OptionsScreenIsOpen() && frame < script.size() + 200) Frames(1);
         SetPresentHook(nullptr);
-        EXPECT_EQ(frame, script.size() + 2) << "the options screen did not leave when asked";
+        // The last step's keys act in the frame after it, the screen's last.
+        EXPECT_EQ(frame, script.size() + 1) << "the options screen did not leave when asked";
     }
 
     // A lost ship is continued; returns once a ship is in play.

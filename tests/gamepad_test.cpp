@@ -343,7 +343,7 @@ TEST_F(GamepadTest, OptionsScreenByPad) {
         if (frame > script.size() + 5) Tap(VK_ESCAPE);
         ++frame;
     });
-    RunOptionsScreen();
+    VisitOptionsScreenToItsEnd();
     SetPresentHook(nullptr);
     EXPECT_LE(frame, script.size() + 2) << "Exit chosen with A did not leave";
     EXPECT_EQ(capturedRow, 2);

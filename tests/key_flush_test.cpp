@@ -24,7 +24,7 @@
 
 namespace {
 
-// What the options screen did during one frame of the main loop that opened it.
+// What the options screen did in the visit a menu's frame opened.
 struct TOptionsVisit {
     int framesShown = 0;   // frames of the options screen itself
     int rowAtLeaving = 0;  // the highlighted row in its last frame
@@ -32,38 +32,39 @@ struct TOptionsVisit {
 
 class KeyFlush : public GameScenario {
 protected:
-    // Runs one main-loop frame; `script` acts at the end of the given options frame (0 first),
-    // after that frame's keys were read. A screen still open long after the script is told to
-    // leave, so a fault cannot hang the run.
-    static TOptionsVisit RunFrameThroughOptions(const std::map<int, std::function<void()>>& script) {
-        int presents = 0;
+    // Runs the menu's frame that opens the options screen, then the screen's frames until it
+    // is left; `script` acts at the end of the given options frame (0 first), after that
+    // frame's keys were read. A screen still open long after the script is told to leave, so
+    // a fault cannot hang the run.
+    static TOptionsVisit VisitOptionsFromTheMenu(const std::map<int, std::function<void()>>& script) {
+        Frames(1);
+        int frame = 0;
         TOptionsVisit visit;
         SetPresentHook([&] {
-            const int frame = presents++;
             visit.rowAtLeaving = optionsRow;
             if (const auto action = script.find(frame); action != script.end()) action->second();
-            if (frame > 30) {
-                Tap(VK_ESCAPE);
-            }
+            if (frame > 30) Tap(VK_ESCAPE);
+            ++frame;
         });
-        Frames(1);
+        while (OptionsScreenIsOpen() && frame < 100) Frames(1);
         SetPresentHook(nullptr);
-        visit.framesShown = presents - 1;  // the last present is the main loop's own
+        visit.framesShown = frame;
         return visit;
     }
 
-    // Presents in the next `count` main-loop frames: more than `count` means a screen of its
-    // own (the options screen) ran inside them.
-    static int PresentsIn(int count) {
-        int presents = 0;
+    // Runs `count` frames; returns in how many of them the options screen showed (it is
+    // told to leave at once, so one press cannot count twice).
+    static int OptionsFramesIn(int count) {
+        int shown = 0;
         SetPresentHook([&] {
-            if (++presents > 3 * count + 30) {
+            if (OptionsScreenIsOpen()) {
+                ++shown;
                 Tap(VK_ESCAPE);
             }
         });
         Frames(count);
         SetPresentHook(nullptr);
-        return presents;
+        return shown;
     }
 
     // In play with a still asteroid far off, so the level neither ends nor costs the ship.
@@ -87,20 +88,21 @@ TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheTitleNeitherTakesNorLeavesPresses)
         menuChoice = 2;  // Options
         Tap(pending);
         Tap(VK_RETURN);
-        const TOptionsVisit visit = RunFrameThroughOptions({
-            {2, [] { Tap(VK_ESCAPE); }},  // read in frame 3, which is the last
-            {3,
+        const TOptionsVisit visit = VisitOptionsFromTheMenu({
+            {2,
              [] {
-                 Tap(VK_RETURN);
-                 Tap(VK_DOWN);
-                 Tap(keyFire);
+                 Tap(VK_ESCAPE);  // read in frame 3, which is the last
+                 // Pressed while frame 3 shows: its event pump takes them.
+                 PressOnKeyboard(SDL_SCANCODE_RETURN);
+                 PressOnKeyboard(SDL_SCANCODE_DOWN);
+                 PressOnKeyboard(SDL_SCANCODE_LCTRL);
              }},
         });
         EXPECT_EQ(visit.framesShown, 4) << "the screen did not stay until its own Escape";
         EXPECT_EQ(visit.rowAtLeaving, 1) << "a press from the title moved the highlight";
         EXPECT_EQ(gameState, STATE_TITLE);
         EXPECT_EQ(menuChoice, 2);
-        EXPECT_EQ(PresentsIn(3), 3) << "the options screen opened again";
+        EXPECT_EQ(OptionsFramesIn(3), 0) << "the options screen opened again";
         EXPECT_EQ(menuChoice, 2);
         EXPECT_EQ(quitGame, 0);
     }
@@ -119,18 +121,19 @@ TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheGameMenuHandsNoPressesBackToPlay) 
     Tap(keyFire);  // not read by the menu: pending into the options screen
     Tap(VK_ESCAPE);
     Tap(VK_RETURN);
-    const TOptionsVisit visit = RunFrameThroughOptions({
-        {2, [] { Tap(VK_ESCAPE); }},
-        {3,
+    const TOptionsVisit visit = VisitOptionsFromTheMenu({
+        {2,
          [] {
              Tap(VK_ESCAPE);
-             Tap(VK_PAUSE);
-             Tap(keyFire);
+             // Pressed while the last frame shows: its event pump takes them.
+             PressOnKeyboard(SDL_SCANCODE_ESCAPE);
+             PressOnKeyboard(SDL_SCANCODE_PAUSE);
+             PressOnKeyboard(SDL_SCANCODE_LCTRL);
          }},
     });
     EXPECT_EQ(visit.framesShown, 4);
     EXPECT_EQ(gameState, STATE_PLAYING);
-    EXPECT_EQ(PresentsIn(20), 20);
+    EXPECT_EQ(OptionsFramesIn(20), 0);
     EXPECT_EQ(gameState, STATE_PLAYING) << "an Escape or Pause from the options screen acted in play";
     EXPECT_EQ(Missiles(), 0u) << "a fire press from before acted in play";
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), 0);

@@ -128,7 +128,7 @@ protected:
                 std::abort();
             }
         });
-        ShowOptionsScreen();
+        VisitOptionsScreenToItsEnd();
         SetPresentHook(nullptr);
         return frames;
     }

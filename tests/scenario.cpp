@@ -49,7 +49,7 @@ void GameScenario::TearDown() {
 }
 
 void GameScenario::Frames(int count) {
-    for (int i = 0; i < count; ++i) RunFrame();
+    for (int i = 0; i < count; ++i) Step();
 }
 
 void GameScenario::StartGame() {

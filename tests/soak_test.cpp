@@ -86,8 +86,7 @@ std::string Hex(std::uint32_t value) {
 }
 
 // What the player is looking at, as the game itself has it. The ship-lost state shows two
-// different screens, and the options screen runs its own frames inside the title's or the
-// in-game menu's, whose state stays as it was meanwhile.
+// different screens.
 enum TScreen { kTitle, kPlaying, kPaused, kGameMenu, kContinue, kGameOver, kOptions, kScreenCount };
 constexpr const char* kScreenNames[kScreenCount] = {"title",     "playing",   "paused",        "in-game menu",
                                                     "ship lost", "game over", "options screen"};
@@ -458,10 +457,10 @@ public:
         prev_ = TakeSnapshot();
         SetPresentHook([this] { OnPresent(); });
         while (presented_ < frames_) {
-            RunFrame();
-            // Back in the main loop the options screen is no longer waiting for a key nor
-            // showing "Options Saved".
-            if (optionsCapturing != 0 || optionsSaved != 0 || optionsSaveFailed != 0) {
+            Step();
+            // Once left, the options screen is no longer waiting for a key nor showing
+            // "Options Saved".
+            if (!OptionsScreenIsOpen() && (optionsCapturing != 0 || optionsSaved != 0 || optionsSaveFailed != 0)) {
                 Broken("the options screen is left neither waiting nor saved", TakeSnapshot());
             }
         }
@@ -553,13 +552,15 @@ private:
 
     void CheckRules(const TSnapshot& now) {
         const int state = now.state;
-        Check(state >= STATE_TITLE && state <= STATE_GAME_MENU, "gameState is one of the five states", now);
+        Check(state >= STATE_TITLE && state <= STATE_OPTIONS, "gameState is one of the six states", now);
+        Check((state == STATE_OPTIONS) == now.optionsOpen, "the options screen shows in its own state only", now);
         Check(shipsLeft >= 0, "shipsLeft never falls below 0", now);
         Check(now.ships <= 1, "at most one ship", now);
         Check(!(state == STATE_SHIP_LOST && now.ships != 0), "no ship on the ship-lost screen", now);
         Check(!((state == STATE_PLAYING || state == STATE_PAUSED || state == STATE_GAME_MENU) && now.ships != 1),
               "exactly one ship in play, paused and in the in-game menu", now);
-        if (state == STATE_TITLE) {
+        // The options screen opened from the title is still outside a game.
+        if (state == STATE_TITLE || (state == STATE_OPTIONS && OptionsReturnState() == STATE_TITLE)) {
             // The return to the title takes the saucers and missiles away, so nothing is
             // left that could break the fifteen title asteroids.
             Check(now.ships == 0 && now.missiles == 0 && now.saucers == 0, "no ship, missile or saucer on the title",
@@ -571,7 +572,6 @@ private:
         // A playing frame that finds no asteroid starts the next level, and nothing breaks
         // asteroids while paused or in the menu. (On the ship-lost screen play goes on, so
         // the last asteroid may go there; the next playing frame fills the level.)
-        // (After an options frame, the present only ends the frame that opened the screen.)
         const bool afterPlayingFrame = !prev_.optionsOpen && prev_.state == STATE_PLAYING;
         if (afterPlayingFrame || state == STATE_PAUSED || state == STATE_GAME_MENU) {
             Check(now.asteroids > 0, "a level in play always has asteroids", now);
@@ -605,11 +605,12 @@ private:
                   "the options screen opens only from the title and the in-game menu", now);
         }
         if (prev_.optionsOpen) {
-            // Since the previous present only the options screen ran (its own frame, or the
-            // rest of the frame that opened it), and it moves nothing of the game.
-            Check(now.state == prev_.state && now.score == prev_.score && now.level == prev_.level &&
-                      now.shipsLeft == prev_.shipsLeft && now.asteroids == prev_.asteroids &&
-                      now.missiles == prev_.missiles && now.saucers == prev_.saucers && now.sparks == prev_.sparks,
+            // Since the previous present only the options screen ran, and it moves nothing of
+            // the game; leaving, it goes back to the state that opened it.
+            Check((now.state == STATE_OPTIONS || now.state == OptionsReturnState()) && now.score == prev_.score &&
+                      now.level == prev_.level && now.shipsLeft == prev_.shipsLeft &&
+                      now.asteroids == prev_.asteroids && now.missiles == prev_.missiles &&
+                      now.saucers == prev_.saucers && now.sparks == prev_.sparks,
                   "nothing of the game changes while the options screen runs", now);
         }
 

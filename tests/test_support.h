@@ -4,6 +4,7 @@
 // writing fail even when the tests run as root, and the game's two fonts.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -42,7 +43,10 @@
 #include "platform/resources.h"
 #include "records/high_scores.h"
 #include "records/options.h"
+#include "records/options_screen.h"
 #include "records/sound_settings.h"
+#include "shell/flow.h"
+#include "shell/game.h"
 #include "shell/reset.h"
 #include "state/game_values.h"
 
@@ -63,6 +67,34 @@ inline void Type(const std::string& text) {
     }
     TypeText(text);
 }
+// A whole visit of the options screen, opened as a menu opens it and then run frame by
+// frame through the game's loop until the player leaves; a script in the present hook
+// presses the keys (and must make it leave).
+inline void VisitOptionsScreenToItsEnd() {
+    ShowOptionsScreen();
+    while (OptionsScreenIsOpen()) Step();
+}
+
+// A key pressed and let go on the keyboard (with the text it types, if any), arriving as
+// the game gets keys: as SDL events, taken by the event pump at the end of the next frame,
+// just before the volume keys are looked at and before any screen reads them.
+inline void PressOnKeyboard(SDL_Scancode key, const char* typed = nullptr) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    if (typed) {
+        SDL_Event text{};
+        text.type = SDL_TEXTINPUT;
+        std::strncpy(text.text.text, typed, sizeof text.text.text - 1);
+        ASSERT_EQ(SDL_PushEvent(&text), 1) << SDL_GetError();
+    }
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
 // A key held down from now on, and let go.
 inline void Hold(int code) { PressKey(code); }
 inline void Release(int code) { ReleaseKey(code); }

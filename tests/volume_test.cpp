@@ -36,26 +36,6 @@ namespace {
 
 constexpr int kVolumeKeyCodes[] = {VK_M, VK_MINUS, VK_EQUALS, VK_NUMPAD_SUBTRACT, VK_NUMPAD_ADD};
 
-// A key pressed and let go on the keyboard (with the text it types, if any), arriving as
-// the game gets keys: as SDL events, taken by the event pump at the end of the next frame,
-// just before the volume keys are looked at and before any screen reads them.
-void PressOnKeyboard(SDL_Scancode key, const char* typed = nullptr) {
-    SDL_Event event{};
-    event.type = SDL_KEYDOWN;
-    event.key.state = SDL_PRESSED;
-    event.key.keysym.scancode = key;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-    if (typed) {
-        SDL_Event text{};
-        text.type = SDL_TEXTINPUT;
-        std::strncpy(text.text.text, typed, sizeof text.text.text - 1);
-        ASSERT_EQ(SDL_PushEvent(&text), 1) << SDL_GetError();
-    }
-    event.type = SDL_KEYUP;
-    event.key.state = SDL_RELEASED;
-    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
-}
-
 TBytes Text(const std::string& text) { return TBytes(text.begin(), text.end()); }
 
 // "sound.opt" as the game writes it.
@@ -240,7 +220,7 @@ TEST_F(VolumeKeys, OnTheOptionsScreenAWaitingRowTakesTheKeyAsItsBinding) {
         });
         menuChoice = 2;
         Tap(VK_RETURN);
-        Frames(1);
+        for (int frame = 0; frame < 100 && (frame == 0 || OptionsScreenIsOpen()); ++frame) Frames(1);
         SetPresentHook(nullptr);
         EXPECT_FALSE(OptionsScreenIsOpen());
         EXPECT_EQ(soundSettings.volume, c.volume);
