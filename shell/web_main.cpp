@@ -5,23 +5,10 @@
 
 #include "platform/browser.h"
 #include "platform/display.h"
-#include "platform/gamepad.h"
-#include "platform/sound.h"
-#include "records/high_scores.h"
 #include "shell/game.h"
 #include "state/game_values.h"
 
 namespace {
-
-// The game's own frame and how it ends, named in this one place.
-void RunGameFrame() { RunFrame(); }
-bool PlayerHasQuit() { return quitGame == 1; }
-void ShutDownGame() {
-    FlushPendingHighScores();
-    ClosePads();
-    CloseDisplay();
-    ShutdownAudio();
-}
 
 // The screen mode the page shows: full screen chosen and saved on the options screen
 // takes the browser's full screen at once (at the next key press), not at the next start
@@ -32,15 +19,15 @@ int pageScreenMode = 0;
 // frame due does nothing, and a frame never waits (see TFramePacer::TakeFrameIfDue).
 void BrowserStep() {
     if (!FrameDueNow()) return;
-    RunGameFrame();
+    Step();
     NoteFrameShown();
     if (screenMode != pageScreenMode) {
         pageScreenMode = screenMode;
         UsePageFullScreen(screenMode != 0);
     }
-    if (!PlayerHasQuit()) return;
+    if (!QuitChosen()) return;
     StopBrowserLoop();
-    ShutDownGame();
+    ShutDown();
     ShowEndOfPlayPage();
 }
 
