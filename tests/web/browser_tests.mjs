@@ -74,8 +74,8 @@ async function storedFile(page, name) {
 }
 
 // Where the options screen's notice begins: its centred text is longer when the save failed.
-const savedNoticeStart = 0;     // "Options Saved"
-const notSavedNoticeStart = 0;  // "Options not saved"
+const savedNoticeStart = 344;     // "Options Saved"
+const notSavedNoticeStart = 329;  // "Options not saved"
 // (A column of the text has several bright pixels; a star has one.)
 function noticeStart(picture) {
   for (let x = 150; x < 650; ++x) {
@@ -184,7 +184,8 @@ const scenarios = {
     await page.press(...rebindFireToSpaceAndSave);
     await page.waitFrames(5);
     const saved = await shot(page, 'options-saved');
-    expect(noticeStart(saved) >= savedNoticeStart - 2, `"Options Saved" is not shown (notice from x ${noticeStart(saved)})`);
+    expect(Math.abs(noticeStart(saved) - savedNoticeStart) <= 2,
+           `"Options Saved" is not shown (notice from x ${noticeStart(saved)})`);
     await page.navigate('about:blank');
     const again = await openGame(context, {started: false});
     const stored = await storedFile(again, 'game.opt');
@@ -209,7 +210,10 @@ const scenarios = {
   async twoTabs(context) {
     const first = await openGame(context);
     const second = await openGame(context);
+    // (A tab in the background gets no frames: each is brought to the front to play.)
+    await first.send('Page.bringToFront');
     await first.press(...rebindFireToSpaceAndSave);
+    await second.send('Page.bringToFront');
     await second.press('M');
     await second.waitFrames(5);
     const third = await openGame(context, {started: false});
