@@ -15,7 +15,6 @@ int vorrakai_storage_error();
 void vorrakai_persist_file(const char* path);
 int vorrakai_refresh_file(const char* path);
 void vorrakai_full_screen_on_next_key();
-void vorrakai_leave_full_screen();
 void vorrakai_note_frame_shown();
 }
 
@@ -44,21 +43,12 @@ bool RefreshFromBrowserStorage(const std::string& path) { return vorrakai_refres
 
 void AskPageForFullScreen() { vorrakai_full_screen_on_next_key(); }
 
-void UsePageFullScreen(bool fullScreen) {
-    if (fullScreen) {
-        vorrakai_full_screen_on_next_key();
-    } else {
-        vorrakai_leave_full_screen();
-    }
-}
-
 #else
 
 bool RunsInBrowser() { return false; }
 void HandFileToPlayer(const std::string&) {}
 void RunBrowserLoop(void (*)()) {}
 void StopBrowserLoop() {}
-void UsePageFullScreen(bool) {}
 void NoteFrameShown() {}
 void ShowEndOfPlayPage() {}
 

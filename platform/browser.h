@@ -17,10 +17,6 @@ void HandFileToPlayer(const std::string& path);
 void RunBrowserLoop(void (*step)());
 void StopBrowserLoop();
 
-// Full screen or the page: the browser goes full screen only on a gesture of the player's,
-// so the page takes it at the next key press; leaving it is at once.
-void UsePageFullScreen(bool fullScreen);
-
 // Tells the page a game frame has been shown: it keeps the count and the time of the first
 // (its start-up figure), which the browser tests and the benchmark page read.
 void NoteFrameShown();

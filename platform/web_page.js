@@ -104,8 +104,4 @@ mergeInto(LibraryManager.library, {
   vorrakai_full_screen_on_next_key: function() {
     if (Module['fullScreenOnNextKey']) Module['fullScreenOnNextKey']();
   },
-
-  vorrakai_leave_full_screen: function() {
-    if (Module['leaveFullScreen']) Module['leaveFullScreen']();
-  },
 });

@@ -95,10 +95,6 @@
   });
 
   Module['fullScreenOnNextKey'] = function() { fullScreenWanted = true; };
-  Module['leaveFullScreen'] = function() {
-    fullScreenWanted = false;
-    if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});
-  };
 
   Module['showEndOfPlay'] = function() {
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});

@@ -236,15 +236,18 @@ const scenarios = {
            `"Options not saved" is not shown (notice from x ${noticeStart(shown)})`);
   },
 
-  // Full screen in game.opt: the browser's full screen, taken at the first key press (a
-  // page may not take it by itself).
+  // Full screen chosen on the options screen and saved: as the screen says, it takes effect
+  // the next time the game starts, there with the browser's full screen, taken at the first
+  // key press (a page may not take it by itself).
   async fullScreen(context) {
-    const first = await openGame(context, {started: false});
-    const fullScreenOptions = [1, 162, 160, 38, 40, 37, 39].flatMap((v) => [v & 255, (v >> 8) & 255, 0, 0]);
-    await first.evaluate(`new Promise((resolve, reject) => {
-      FS.writeFile('/vorrakai/game.opt', new Uint8Array(${JSON.stringify(fullScreenOptions)}));
-      FS.syncfs(false, (error) => error ? reject(error) : resolve(true));
-    })`);
+    const first = await openGame(context);
+    // Title: Options. Options screen: Screen, an arrow for full screen; seven rows down to Save.
+    await first.press('Down', 'Enter', 'Enter', 'Right', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Enter');
+    await first.waitFrames(5);
+    expect(Math.abs(noticeStart(await shot(first, 'full-screen-saved')) - savedNoticeStart) <= 2,
+           'full screen was not saved');
+    expect(!(await first.evaluate('!!document.fullscreenElement')), 'full screen before the next start');
+    await first.navigate('about:blank');
     const page = await openGame(context, {started: false});
     expect(!(await page.evaluate('!!document.fullscreenElement')), 'full screen before any key');
     await page.press('Space');
