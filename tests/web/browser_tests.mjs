@@ -91,6 +91,30 @@ const rebindFireToSpaceAndSave = ['Down', 'Enter', 'Down', 'Enter', 'Space', 'Do
 const optionsBytes = (values) => values.flatMap((v) => [v & 255, (v >> 8) & 255, (v >> 16) & 255, (v >>> 24) & 255]);
 const fireOnSpace = [0, 32, 160, 38, 40, 37, 39];
 
+// highscores.dat: five entries, each the score (four bytes, little-endian) and the name
+// ending in CR LF.
+const highScoreBytes = (entries) => entries.flatMap(([score, name]) =>
+  [score & 255, (score >> 8) & 255, (score >> 16) & 255, (score >>> 24) & 255, ...Buffer.from(name + '\r\n', 'latin1')]);
+function parseHighScores(bytes) {
+  if (!bytes) return null;
+  const data = Buffer.from(bytes), entries = [];
+  for (let offset = 0; entries.length < 5 && offset + 4 <= data.length;) {
+    const score = data.readInt32LE(offset);
+    const end = data.indexOf('\r\n', offset + 4, 'latin1');
+    entries.push([score, data.subarray(offset + 4, end).toString('latin1')]);
+    offset = end + 2;
+  }
+  return entries;
+}
+
+// Puts a file into the page's storage as a save of the game in that tab would.
+async function writeStored(page, name, bytes) {
+  await page.evaluate(`new Promise((resolve, reject) => {
+    FS.writeFile('/vorrakai/${name}', new Uint8Array(${JSON.stringify(bytes)}));
+    FS.syncfs(false, (error) => error ? reject(error) : resolve(true));
+  })`);
+}
+
 const scenarios = {
   // The title shows within moments of loading, under the page's own "Press any key", and
   // the page names nothing of how it was made.
@@ -223,6 +247,33 @@ const scenarios = {
     const sound = await storedFile(third, 'sound.opt');
     expect(sound && String.fromCharCode(...sound) === 'volume 10\r\nsound off\r\n',
            `sound.opt after saves in two tabs: ${JSON.stringify(sound && String.fromCharCode(...sound))}`);
+  },
+
+  // A high score in one tab while another tab has saved a table since this one read it:
+  // the save merges the two, as two copies of the desktop game in one folder do, rather
+  // than write this tab's stale table over the other's.
+  async twoTabsHighScores(context) {
+    const other = await openGame(context, {started: false});
+    // Scores below 0, so that the game over below, with no points, makes a high score.
+    await writeStored(other, 'highscores.dat', highScoreBytes([[-1, 'OLD'], [-1, 'OLD'], [-1, 'OLD'], [-1, 'OLD'], [-1, 'OLD']]));
+    const page = await openGame(context);
+    await other.evaluate('true');
+    // The other tab saves its table now: four better scores and one below this game's.
+    await writeStored(other, 'highscores.dat', highScoreBytes([[900, 'BEA'], [800, 'BEA'], [700, 'BEA'], [600, 'BEA'], [-1, 'OLD']]));
+    await page.send('Page.bringToFront');
+    await page.press('Enter');
+    // Three ships, each lost by running the shield's meter dry.
+    for (let ship = 0; ship < 3; ++ship) {
+      await page.hold('Shift', 150);
+      await page.waitFrames(30);
+      if (ship < 2) await page.press('Space');
+    }
+    await page.press('A', 'Enter');
+    await page.waitFrames(30);
+    const again = await openGame(context, {started: false});
+    const table = parseHighScores(await storedFile(again, 'highscores.dat'));
+    expect(JSON.stringify(table) === JSON.stringify([[900, 'BEA'], [800, 'BEA'], [700, 'BEA'], [600, 'BEA'], [0, 'A']]),
+           `the stored table after the game: ${JSON.stringify(table)}`);
   },
 
   // A browser that keeps nothing for the page: the game plays, and Save says "Options not
