@@ -78,7 +78,7 @@ BENCHMARK(BM_OverlapBoxMiss)->Unit(benchmark::kNanosecond);
 
 void BM_HudText(benchmark::State& state) {
     BuildWorld({});
-    score = 123456;
+    game.score = 123456;
     for (auto _ : state) DrawHud();
 }
 BENCHMARK(BM_HudText)->Unit(benchmark::kMicrosecond);

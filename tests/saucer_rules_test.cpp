@@ -201,7 +201,7 @@ TEST_F(SaucerRules, AnimatesOneFrameEachTimeMoreThanFiftyMillisecondsHavePassed)
 // -1, 0 or +1 degrees, all three in time, and carries the saucer's velocity truncated to
 // whole pixels.
 TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
-    ufoAimError = 1;
+    ufoSchedule.aimError = 1;
     TShip::Create();
     TUfo::Create();
     TUfo& ufo = *ufoList.First();
@@ -212,7 +212,7 @@ TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
     // To the ship at (400, 300): (299, 99) once truncated, 18.3 degrees, so 18.
     std::set<int> angles;
     for (int shot = 0; shot < 60; ++shot) {
-        AdvanceManualClock(fireInterval + 1);
+        AdvanceManualClock(ufoSchedule.fireInterval + 1);
         ufo.AimAndFire();
         ASSERT_EQ(missileList.Count(), 1u) << "one shot per call once due";
         const TMissile& missile = *missileList.First();
@@ -246,13 +246,13 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         ClearField();
         TAsteroid::Create(60, 60, 3);  // far off: keeps the level going
         asteroidList.First()->dx = asteroidList.First()->dy = 0;
-        score = 0;
+        game.score = 0;
         if (c.shield) Hold(keyShield);
         Frames(1);  // the ship's update raises the shield (or not)
-        ASSERT_EQ(shieldOn, c.shield ? 1 : 0);
-        const float charge = shieldCharge;
+        ASSERT_EQ(shield.on, c.shield);
+        const float charge = shield.charge;
         ClearPlayedSounds();
-        ufoLastSpawn = ElapsedMilliseconds();  // no saucer of the schedule's own in this frame
+        ufoSchedule.lastSpawn = ElapsedMilliseconds();  // no saucer of the schedule's own in this frame
         TUfo::Create();
         TUfo& ufo = *ufoList.First();
         ufo.x = 410.6f;
@@ -260,12 +260,12 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         // The ship is updated first with the shield still held, then the saucer runs in.
         Frames(1);
         EXPECT_TRUE(ufoList.IsEmpty());
-        EXPECT_EQ(score, 0);
+        EXPECT_EQ(game.score, 0);
         EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), c.explosions);
         ASSERT_EQ(sparkList.Count(), c.sparks);
         EXPECT_EQ(shipList.Count(), c.shipSurvives ? 1u : 0u);
-        EXPECT_EQ(shipsLeft, c.shipSurvives ? 3 : 2);
-        EXPECT_EQ(gameState, c.shipSurvives ? STATE_PLAYING : STATE_SHIP_LOST);
+        EXPECT_EQ(game.shipsLeft, c.shipSurvives ? 3 : 2);
+        EXPECT_EQ(game.state, c.shipSurvives ? STATE_PLAYING : STATE_SHIP_LOST);
         // One burst from the saucer's truncated position; the bare ship adds its own.
         std::size_t atSaucer = 0, atShip = 0;
         sparkList.ForEach([&](TSpark& spark) {
@@ -275,7 +275,7 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         EXPECT_EQ(atSaucer, 500u);
         EXPECT_EQ(atShip, c.shipSurvives ? 0u : 500u);
         if (c.shield) {
-            EXPECT_NEAR(shieldCharge, charge - 1, 1e-4) << "only the held shield's own drain";
+            EXPECT_NEAR(shield.charge, charge - 1, 1e-4) << "only the held shield's own drain";
         }
         Release(keyShield);
     }
