@@ -288,6 +288,44 @@ expect_bright() {
     ((counts[1] >= minimum)) || fail "$what: ${counts[1]} bright pixels in ($x,$y ${width}x$height), expected $minimum or more"
 }
 
+# The options screen's notice is told apart by its shape: the band it is drawn in must
+# match, pixel for pixel, the same notice drawn alone by the game's own code
+# (notice_pictures, named by VORRAKAI_NOTICE_PICTURES), and so differ from the other one.
+# Counting lit pixels would not do: the two notices light about as many.
+notice_band=(0 480 800 60)  # x y width height: the notice's rows, nothing else on that screen
+notice_reference() {  # saved | not-saved
+    if [[ ! -f $scratch/notices/saved.png ]]; then
+        local tool=${VORRAKAI_NOTICE_PICTURES:?the path of notice_pictures, set by ctest}
+        mkdir -p "$scratch/notices"
+        (cd "$scratch/notices" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$tool" .) ||
+            fail "notice_pictures could not draw the reference notices"
+    fi
+    echo "$scratch/notices/$1.png"
+}
+
+# Waits up to 10 s for the window to show the notice (saved or not-saved) and fails, saying
+# how far the band is from each notice, when it never does.
+expect_notice() {
+    local wanted=$1 other text other_text tries shown from_wanted=0 from_other=0
+    if [[ $wanted == saved ]]; then
+        other=not-saved text="Options Saved" other_text="Options not saved"
+    else
+        other=saved text="Options not saved" other_text="Options Saved"
+    fi
+    for ((tries = 0; tries < 100; tries++)); do
+        shown=$(grab_window notice)
+        from_wanted=$("$probe" "$shown" "$(notice_reference "$wanted")" "${notice_band[@]}")
+        ((from_wanted == 0)) && return 0
+        sleep 0.1
+    done
+    from_other=$("$probe" "$shown" "$(notice_reference "$other")" "${notice_band[@]}")
+    if ((from_other == 0)); then
+        fail "the notice \"$other_text\" is shown, expected \"$text\""
+    fi
+    fail "no notice \"$text\": the notice's band differs from it in $from_wanted pixels" \
+        "(from \"$other_text\" in $from_other)"
+}
+
 # ---------------------------------------------------------------------------------------
 # Scenarios
 
@@ -373,11 +411,8 @@ scenario_options_rebind_and_save() {
     start_game
     # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
     press Down Return Down Return space Down Down Down Down Down Down Return
-    sleep 1
+    expect_notice saved
     expect_running
-    local shown
-    shown=$(grab_window saved)
-    expect_bright "$shown" "the notice \"Options not saved\"" 50 250 500 300 25
     expect_options_file 0 32 160 38 40 37 39
     expect_only_files game.opt
 
@@ -537,10 +572,7 @@ scenario_unwritable_folder() {
     start_display
     start_game no-writes
     press Down Return Down Return space Down Down Down Down Down Down Return
-    sleep 1
-    local shown
-    shown=$(grab_window saved)
-    expect_bright "$shown" "the notice \"Options Saved\"" 50 250 500 300 25
+    expect_notice not-saved
     press Escape Return
     sleep 1
     press F2
