@@ -13,11 +13,13 @@ std::int64_t manualNowUs = 0;  // the manual clock, in microseconds
 
 constexpr std::int64_t kMicrosecondsPerMillisecond = 1000;
 
+#ifndef VORRAKAI_NO_SLEEP
 // How long before a due time a wait stops sleeping and stays awake. The kernel ends a
 // sleep some tens of microseconds after its time, more on a busy machine; the last
 // millisecond is spent awake instead, yielding the processor to anything else that wants
 // it, so that a frame is shown on time at the cost of that millisecond of processor time.
 constexpr std::int64_t kAwakeBeforeDueUs = 1000;
+#endif
 
 std::chrono::steady_clock::time_point Origin() {
     static const auto origin = std::chrono::steady_clock::now();
