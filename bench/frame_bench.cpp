@@ -1,5 +1,5 @@
 // Frame cost under the heaviest and ordinary play, the overlap test, text, and the heap
-// traffic of a steady frame. Run: build/vorrakai_bench (see README, Performance).
+// traffic of a steady frame. Run: build/vorrakai_bench (see docs/performance.md).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

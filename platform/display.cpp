@@ -337,7 +337,7 @@ bool DisplayIsOpen() { return display != nullptr; }
 void PresentFrame() {
     if (display) {
         // Wait first, then show: a frame ready early appears when it is due, a late one at once.
-        SleepMilliseconds(pacer.NextWait(ElapsedMilliseconds()));
+        WaitForDueFrame(pacer);
         Present();
     }
     PollSystem();

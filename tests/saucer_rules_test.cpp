@@ -1,7 +1,7 @@
-// The flying saucer's flight and looks: where it comes in, how it steers toward its
-// waypoint and picks the next one ahead, that it leaves at the far edge, its animation on
-// the clock, the aim of its shots with an aiming error of one degree, and what ramming a
-// shielded ship does to each side.
+// The flying saucer's rules: where it comes in, how it steers toward its waypoint and
+// picks the next one ahead, that it leaves at the far edge (and only beyond 20 pixels out),
+// its animation on the clock, its turret, the aim and timing of its shots, what a player's
+// missile scores on it, and what ramming the ship, shielded or not, does to each side.
 #include <cmath>
 #include <set>
 
@@ -278,6 +278,104 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
             EXPECT_NEAR(shield.charge, charge - 1, 1e-4) << "only the held shield's own drain";
         }
         Release(keyShield);
+    }
+}
+
+TEST_F(SaucerRules, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
+    ufoSchedule.aimError = 0;
+    TShip::Create();
+    TUfo::SetFireInterval(900);
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    ufo.x = 100;
+    ufo.y = 300;
+    struct Case {
+        float turret;
+        int aim;
+        float expected;
+    };
+    const Case cases[] = {{-1, 0, -1}, {1, 0, -1}, {10, 0, 8}, {-10, 0, -8}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        ufo.turretAngle = c.turret;
+        ufo.AimAndFire();  // the ship is straight to the right: aim 0
+        EXPECT_EQ(ufo.turretAngle, c.expected) << c.turret;
+    }
+    // Those calls came in the creation millisecond: nothing fired yet.
+    EXPECT_TRUE(missileList.IsEmpty());
+    AdvanceManualClock(1);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList.Count(), 1u);
+    EXPECT_EQ(missileList.First()->owner, OWNER_UFO);
+    EXPECT_EQ(missileList.First()->rotation, 0.0f);
+    AdvanceManualClock(900);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList.Count(), 1u);  // more than the interval apart
+    AdvanceManualClock(1);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList.Count(), 2u);
+}
+
+TEST_F(SaucerRules, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    const float turret = ufo.turretAngle;
+    for (int update = 0; update < 30; ++update) {
+        AdvanceManualClock(17);
+        TUfo::UpdateAll();
+    }
+    EXPECT_TRUE(missileList.IsEmpty());
+    EXPECT_EQ(ufo.turretAngle, turret);
+    EXPECT_NE(ufo.x, ufo.side == 1 ? 820.0f : -20.0f);
+    EXPECT_GE(SoundsPlayed("res/ufothrust.wav"), 1);
+}
+
+TEST_F(SaucerRules, APlayerMissileScoresTenAndTwoScoreTwenty) {
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    ufo.x = 300;
+    ufo.y = 300;
+    TMissile::Create(300, 300, 0, 0, 0, OWNER_PLAYER);
+    TMissile::Create(302, 300, 0, 0, 0, OWNER_PLAYER);
+    TMissile::Create(300, 302, 0, 0, 0, OWNER_UFO);  // never hits a saucer
+    game.score = 0;
+    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_EQ(game.score, 20);
+    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_EQ(missileList.Count(), 1u);
+}
+
+TEST_F(SaucerRules, RammingTheUnshieldedShipDestroysBothForNoPoints) {
+    game.shipsLeft = 3;
+    game.score = 0;
+    TShip::Create();
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    ufo.x = 400;
+    ufo.y = 300;
+    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_TRUE(shipList.IsEmpty());
+    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_EQ(game.score, 0);
+    EXPECT_EQ(sparkList.Count(), 1000u);
+    EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);
+}
+
+TEST_F(SaucerRules, LeavesOnlyBeyondTwentyPixelsOutside) {
+    struct Case {
+        float x;
+        bool alive;
+    };
+    const Case cases[] = {{820, true}, {-20, true}, {820.5f, false}, {-20.5f, false}};
+    for (const Case& c : cases) {
+        ClearField();
+        TUfo::Create();
+        TUfo& ufo = *ufoList.First();
+        ufo.speed = 0;
+        ufo.dx = ufo.dy = 0;
+        ufo.x = c.x;
+        ufo.y = 300;
+        TUfo::UpdateAll();
+        EXPECT_EQ(!ufoList.IsEmpty(), c.alive) << c.x;
     }
 }
 
