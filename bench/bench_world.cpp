@@ -91,8 +91,8 @@ void BuildWorld(const TWorldRecipe& recipe) {
     // Overlapping explosions around the field, as when a rock field goes up at once.
     for (int i = 0; i < recipe.bursts; ++i) TSpark::Burst(150 + (i * 97) % 500, 120 + (i * 61) % 360);
     // A shielded ship shrugs off what reaches it, so the world stays the same size.
-    shieldOn = 1;
+    shield.on = true;
     PressKey(keyShield);
-    ufoLastSpawn = ElapsedMilliseconds();
-    ufoDelay = 1 << 30;
+    ufoSchedule.lastSpawn = ElapsedMilliseconds();
+    ufoSchedule.delay = 1 << 30;
 }

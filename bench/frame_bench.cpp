@@ -1,5 +1,5 @@
 // Frame cost under the heaviest and ordinary play, the overlap test, text, and the heap
-// traffic of a steady frame. Run: build/vorrakai_bench (see README, Performance).
+// traffic of a steady frame. Run: build/vorrakai_bench (see docs/performance.md).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,7 +78,7 @@ BENCHMARK(BM_OverlapBoxMiss)->Unit(benchmark::kNanosecond);
 
 void BM_HudText(benchmark::State& state) {
     BuildWorld({});
-    score = 123456;
+    game.score = 123456;
     for (auto _ : state) DrawHud();
 }
 BENCHMARK(BM_HudText)->Unit(benchmark::kMicrosecond);

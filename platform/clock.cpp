@@ -1,4 +1,5 @@
-// The millisecond clock (real or hand-moved), sleeping, and the date and time texts.
+// The clock (real or hand-moved) in milliseconds and microseconds, sleeping and waiting
+// for a due time, and the date and time texts.
 #include "platform/clock.h"
 
 #include <chrono>
@@ -8,7 +9,17 @@
 namespace {
 
 bool manual = false;
-int manualNow = 0;
+std::int64_t manualNowUs = 0;  // the manual clock, in microseconds
+
+constexpr std::int64_t kMicrosecondsPerMillisecond = 1000;
+
+#ifndef VORRAKAI_NO_SLEEP
+// How long before a due time a wait stops sleeping and stays awake. The kernel ends a
+// sleep some tens of microseconds after its time, more on a busy machine; the last
+// millisecond is spent awake instead, yielding the processor to anything else that wants
+// it, so that a frame is shown on time at the cost of that millisecond of processor time.
+constexpr std::int64_t kAwakeBeforeDueUs = 1000;
+#endif
 
 std::chrono::steady_clock::time_point Origin() {
     static const auto origin = std::chrono::steady_clock::now();
@@ -32,16 +43,18 @@ std::string FormatNow(const char* format) { return FormatLocal(LocalNow(), forma
 
 }  // namespace
 
-int ElapsedMilliseconds() {
-    if (manual) return manualNow;
+std::int64_t ElapsedMicroseconds() {
+    if (manual) return manualNowUs;
     const auto elapsed = std::chrono::steady_clock::now() - Origin();
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
 }
+
+int ElapsedMilliseconds() { return static_cast<int>(ElapsedMicroseconds() / kMicrosecondsPerMillisecond); }
 
 void SleepMilliseconds(int ms) {
     if (ms <= 0) return;
     if (manual) {
-        manualNow += ms;
+        manualNowUs += ms * kMicrosecondsPerMillisecond;
         return;
     }
 #ifdef VORRAKAI_NO_SLEEP
@@ -53,13 +66,29 @@ void SleepMilliseconds(int ms) {
 #endif
 }
 
-void UseManualClock(int startMs) {
-    manual = true;
-    manualNow = startMs;
+void WaitUntilMicroseconds(std::int64_t dueUs) {
+    if (manual) {
+        if (dueUs > manualNowUs) manualNowUs = dueUs;
+        return;
+    }
+#ifdef VORRAKAI_NO_SLEEP
+    (void)dueUs;
+    return;
+#else
+    const std::int64_t wakeUs = dueUs - kAwakeBeforeDueUs;
+    if (wakeUs > ElapsedMicroseconds()) std::this_thread::sleep_until(Origin() + std::chrono::microseconds(wakeUs));
+    while (ElapsedMicroseconds() < dueUs) std::this_thread::yield();
+#endif
 }
 
-void AdvanceManualClock(int ms) { manualNow += ms; }
-void SetManualClock(int ms) { manualNow = ms; }
+void UseManualClock(int startMs) {
+    manual = true;
+    manualNowUs = startMs * kMicrosecondsPerMillisecond;
+}
+
+void AdvanceManualClock(int ms) { manualNowUs += ms * kMicrosecondsPerMillisecond; }
+void AdvanceManualClockMicroseconds(std::int64_t us) { manualNowUs += us; }
+void SetManualClock(int ms) { manualNowUs = ms * kMicrosecondsPerMillisecond; }
 void UseRealClock() { manual = false; }
 
 unsigned WallClockSeed() {

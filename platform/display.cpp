@@ -355,7 +355,7 @@ void PresentFrame() {
     if (display) {
 #ifndef __EMSCRIPTEN__
         // Wait first, then show: a frame ready early appears when it is due, a late one at once.
-        SleepMilliseconds(pacer.NextWait(ElapsedMilliseconds()));
+        WaitForDueFrame(pacer);
 #endif
         // (In the browser the frame was due before it began: see FrameDueNow.)
         Present();
@@ -363,7 +363,7 @@ void PresentFrame() {
     PollSystem();
 }
 
-bool FrameDueNow() { return pacer.TakeFrameIfDue(ElapsedMilliseconds()); }
+bool FrameDueNow() { return pacer.TakeFrameIfDue(ElapsedMicroseconds()); }
 
 void EndFrame() {
     if (frameOverlayHook) frameOverlayHook();

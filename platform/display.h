@@ -8,28 +8,35 @@
 #include <string>
 #include <vector>
 
-// Frame pacing at 60 frames per second: each frame is due 16 ms after the last, plus 1 ms
-// whenever a carry of 40 per frame reaches 60, so that 60 frames take 1000 ms. A frame
-// ready early waits; a late one is shown at once and the schedule restarts from then.
+// Frame pacing at 60 frames per second, on the microsecond clock: frame n of a run of the
+// schedule is due n × 1000000 / 60 µs after its first (rounded down), so that 60 frames
+// take exactly 1000 ms. A frame ready early waits; a late one is shown at once and the
+// schedule restarts from then.
 class TFramePacer {
 public:
-    // How long to wait, given the clock now, before showing the frame; moves the schedule.
-    int NextWait(int now);
+    // How long to wait, given the clock now (µs), before showing the next frame; moves the
+    // schedule on to that frame.
+    std::int64_t NextWait(std::int64_t nowUs);
+    // What NextWait would answer now, without moving the schedule: a frame is due when it
+    // is 0. For a loop that is called back rather than waiting (the browser's).
+    std::int64_t TimeUntilDue(std::int64_t nowUs) const;
     // For a loop that cannot wait (the browser calls it at every screen refresh): whether a
-    // frame is due at `now`, or at most a moment ahead, and if so moves the schedule on. A
-    // frame late by less than a whole frame keeps the schedule, so that screens refreshing
-    // at 75, 120 or 144 times a second still get 60 frames in each second.
-    bool TakeFrameIfDue(int now);
-    void Reset() {
-        started_ = false;
-        carry_ = 0;
-    }
+    // frame is due at `nowUs`, or at most a moment ahead, and if so moves the schedule on.
+    // A frame late by less than a whole frame keeps the schedule, so that screens
+    // refreshing at 75, 120 or 144 times a second still get 60 frames in each second.
+    bool TakeFrameIfDue(std::int64_t nowUs);
+    void Reset() { started_ = false; }
 
 private:
     bool started_ = false;
-    int due_ = 0;
-    int carry_ = 0;
+    std::int64_t runStartUs_ = 0;   // when the schedule last (re)started
+    std::int64_t framesInRun_ = 0;  // frames due since then
 };
+
+// Waits until the pacer's next frame is due (on the clock in use: see
+// WaitUntilMicroseconds) and moves the schedule on; returns the due time (µs). What
+// PresentFrame does before it shows the canvas.
+std::int64_t WaitForDueFrame(TFramePacer& pacer);
 
 // Title of the window to be opened (set before OpenDisplay).
 void SetWindowTitle(const std::string& title);

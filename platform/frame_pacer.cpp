@@ -1,64 +1,67 @@
 // The 60-frames-per-second schedule. Kept apart from the window code so that it can be
 // checked against a hand-moved clock without opening a display.
+#include "platform/clock.h"
 #include "platform/display.h"
 
 namespace {
 
-// 1000 ms over 60 frames is 16 2/3 ms: 16 whole milliseconds a frame, and the two thirds
-// gathered in a carry counted in sixtieths of a millisecond (40 a frame, 60 make 1 ms).
-constexpr int kFrameMilliseconds = 16;
-constexpr int kCarryPerFrame = 40;
-constexpr int kCarryPerMillisec = 60;
+constexpr std::int64_t kMicrosecondsPerSecond = 1000000;
+constexpr std::int64_t kFramesPerSecond = 60;
 
 }  // namespace
 
-int TFramePacer::NextWait(int now) {
+std::int64_t TFramePacer::NextWait(std::int64_t nowUs) {
     if (!started_) {
         started_ = true;
-        due_ = now;
-        carry_ = 0;
+        runStartUs_ = nowUs;
+        framesInRun_ = 0;
         return 0;
     }
-    due_ += kFrameMilliseconds;
-    carry_ += kCarryPerFrame;
-    if (carry_ >= kCarryPerMillisec) {
-        carry_ -= kCarryPerMillisec;
-        due_ += 1;
-    }
-    if (now > due_) {
+    // Counted from the run's start, not added up frame by frame, so that the fractions of
+    // a microsecond are never lost: 16666 or 16667 µs a frame, 1000000 µs for 60.
+    ++framesInRun_;
+    const std::int64_t dueUs = runStartUs_ + framesInRun_ * kMicrosecondsPerSecond / kFramesPerSecond;
+    if (nowUs > dueUs) {
         // Late: show it now and count the next frame from here. Making up the lost time
         // would run several updates back to back and look like a jump; slowing down doesn't.
-        due_ = now;
-        carry_ = 0;
+        runStartUs_ = nowUs;
+        framesInRun_ = 0;
         return 0;
     }
-    return due_ - now;
+    return dueUs - nowUs;
 }
 
-bool TFramePacer::TakeFrameIfDue(int now) {
+std::int64_t TFramePacer::TimeUntilDue(std::int64_t nowUs) const {
+    TFramePacer ahead = *this;
+    return ahead.NextWait(nowUs);
+}
+
+std::int64_t WaitForDueFrame(TFramePacer& pacer) {
+    const std::int64_t nowUs = ElapsedMicroseconds();
+    const std::int64_t dueUs = nowUs + pacer.NextWait(nowUs);
+    WaitUntilMicroseconds(dueUs);
+    return dueUs;
+}
+
+bool TFramePacer::TakeFrameIfDue(std::int64_t nowUs) {
     // Screen refreshes come at their own steady beat, a little before or after the frame
     // times: one up to this early takes the frame rather than leaving it to the next.
-    constexpr int kEarlyMilliseconds = 2;
+    constexpr std::int64_t kEarlyUs = 2000;
+    constexpr std::int64_t kFrameUs = kMicrosecondsPerSecond / kFramesPerSecond;
     if (!started_) {
         started_ = true;
-        due_ = now;
-        carry_ = 0;
+        runStartUs_ = nowUs;
+        framesInRun_ = 0;
         return true;
     }
-    int nextDue = due_ + kFrameMilliseconds;
-    int nextCarry = carry_ + kCarryPerFrame;
-    if (nextCarry >= kCarryPerMillisec) {
-        nextCarry -= kCarryPerMillisec;
-        nextDue += 1;
-    }
-    if (now < nextDue - kEarlyMilliseconds) return false;
-    due_ = nextDue;
-    carry_ = nextCarry;
+    const std::int64_t dueUs = runStartUs_ + (framesInRun_ + 1) * kMicrosecondsPerSecond / kFramesPerSecond;
+    if (nowUs < dueUs - kEarlyUs) return false;
+    ++framesInRun_;
     // A whole frame behind (a hidden tab, a stall): start again from now rather than run
     // the lost frames back to back.
-    if (now - due_ >= kFrameMilliseconds) {
-        due_ = now;
-        carry_ = 0;
+    if (nowUs - dueUs >= kFrameUs) {
+        runStartUs_ = nowUs;
+        framesInRun_ = 0;
     }
     return true;
 }

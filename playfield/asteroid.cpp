@@ -9,12 +9,11 @@
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
 #include "state/game_values.h"
-#include "state/start_values.h"
 
 TList<TAsteroid> asteroidList;
 TImage largeImage, mediumImage, smallImage;
 TSound largeSound, mediumSound, smallSound;
-float speedBonus;  // start value in ResetAsteroids
+float speedBonus = 0;  // the level's, from SetSpeedBonus
 
 namespace {
 
@@ -90,7 +89,7 @@ void TAsteroid::Collide() {
 
     shipList.ForEach([&](TShip& ship) {
         if (!Overlap(ShipOutlineImage(), ship, self, *this)) return;
-        if (shieldOn == 1) {
+        if (shield.on) {
             Split();
         } else {
             TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
@@ -127,7 +126,7 @@ void TAsteroid::Split() {
             break;
         case 1:
             PlaySound(smallSound);
-            score += kSmallAsteroidPoints;
+            game.score += kSmallAsteroidPoints;
             break;
         default: break;
     }
@@ -149,5 +148,3 @@ void ResetAsteroids() {
     asteroidList.Clear();
     speedBonus = 0;
 }
-
-const TStartValues asteroidsAtStart(ResetAsteroids);

@@ -9,14 +9,11 @@
 #include "playfield/missile.h"
 #include "playfield/spark.h"
 #include "state/game_values.h"
-#include "state/start_values.h"
 
 TList<TShip> shipList;
 TImage shipImage, shieldImage;
 TSound shotSound, explodeSound, thrustSound, shieldSound;
-int shieldOn;  // start values in ResetShip
-float shieldCharge;
-float shieldAngle;
+TShield shield;
 
 void TShip::Create() {
     TShip& ship = shipList.Append(std::make_unique<TShip>());
@@ -33,9 +30,7 @@ void TShip::Create() {
         shieldImage.MidHandle();
     }
     ship.rotation = 0;
-    shieldAngle = 0;
-    shieldCharge = 100;
-    shieldOn = 0;
+    shield = TShield{};
 }
 
 void TShip::Update() {
@@ -58,17 +53,17 @@ void TShip::FireOnKeyHit() {
 // The shield is up for exactly the updates its key is held; it drains the meter, and an
 // empty meter destroys the ship. Down, the meter recovers.
 void TShip::RunShield() {
-    shieldOn = KeyDown(keyShield) ? 1 : 0;
-    if (shieldOn == 1) {
+    shield.on = KeyDown(keyShield);
+    if (shield.on) {
         PlaySound(shieldSound);
-        shieldCharge -= kShieldDrain;
-        if (shieldCharge <= 0) {  // overheat
+        shield.charge -= kShieldDrain;
+        if (shield.charge <= 0) {  // overheat
             TSpark::Burst(Trunc(x), Trunc(y));
             Destroy();
         }
     } else {
-        shieldCharge += kShieldRecovery;
-        if (shieldCharge >= 100) shieldCharge = 100;
+        shield.charge += kShieldRecovery;
+        if (shield.charge >= 100) shield.charge = 100;
     }
 }
 
@@ -120,8 +115,8 @@ void TShip::Destroy() {
     if (!InList()) return;
     PlaySound(explodeSound);
     shipList.Remove(*this);
-    shipsLeft -= 1;
-    gameState = STATE_SHIP_LOST;
+    game.shipsLeft -= 1;
+    game.state = STATE_SHIP_LOST;
 }
 
 void TShip::Draw() {
@@ -129,12 +124,12 @@ void TShip::Draw() {
     SetAlpha(1);
     SetRotation(rotation);
     DrawImage(shipImage, x, y);
-    if (shieldOn == 1) {
+    if (shield.on) {
         SetBlend(TBlend::Alpha);
         SetAlpha(0.5f);
         SetColor(255, 255, 255);
-        shieldAngle += kShieldSpin;
-        SetRotation(shieldAngle);
+        shield.angle += kShieldSpin;
+        SetRotation(shield.angle);
         SetScale(kShieldDrawScale, kShieldDrawScale);
         DrawImage(shieldImage, x, y);
     }
@@ -160,14 +155,14 @@ void TShip::DrawStatus() {
     SetScale(0.6f, 0.6f);
     SetAlpha(0.75f);
     SetBlend(TBlend::Alpha);
-    for (int i = 1; i <= shipsLeft; ++i) DrawImage(shipImage, 540.0f + 30.0f * (i - 1), 50);
+    for (int i = 1; i <= game.shipsLeft; ++i) DrawImage(shipImage, 540.0f + 30.0f * (i - 1), 50);
 
     SetScale(1, 1);
     SetBlend(TBlend::Light);
-    const TRgb meter = ShieldMeterColor(shieldCharge);
+    const TRgb meter = ShieldMeterColor(shield.charge);
     SetColor(meter.red, meter.green, meter.blue);
     SetAlpha(0.5f);
-    DrawRect(575, 15, 2 * shieldCharge, 10);
+    DrawRect(575, 15, 2 * shield.charge, 10);
 }
 
 void TShip::Collide() {
@@ -178,14 +173,14 @@ void TShip::Collide() {
         TSpark::Burst(Trunc(x), Trunc(y));
         PlaySound(explodeSound);
         missile.Destroy();
-        if (shieldOn == 1) return;  // the shield takes it
+        if (shield.on) return;  // the shield takes it
         Destroy();
-        score += kSaucerMissilePoints;
+        game.score += kSaucerMissilePoints;
         hit = true;  // one ship, one loss: later missiles fly on
     });
 }
 
-const TImage& ShipOutlineImage() { return shieldOn == 1 ? shieldImage : shipImage; }
+const TImage& ShipOutlineImage() { return shield.on ? shieldImage : shipImage; }
 
 void TShip::UpdateAll() {
     shipList.ForEach([](TShip& ship) { ship.Update(); });
@@ -197,9 +192,5 @@ void TShip::DrawAll() {
 
 void ResetShip() {
     shipList.Clear();
-    shieldOn = 0;
-    shieldCharge = 100;
-    shieldAngle = 0;
+    shield = TShield{};
 }
-
-const TStartValues shipAtStart(ResetShip);

@@ -49,9 +49,13 @@ private:
 extern TList<TShip> shipList;  // the live objects of the type
 extern TImage shipImage, shieldImage;
 extern TSound shotSound, explodeSound, thrustSound, shieldSound;
-extern int shieldOn;        // 1 while the shield key was held at the last update
-extern float shieldCharge;  // the "Overheat" meter, 100 full
-extern float shieldAngle;   // spin of the shield picture, never wrapped
+// The ship's shield, kept across ships and games.
+struct TShield {
+    bool on = false;     // the shield key was held at the last update
+    float charge = 100;  // the "Overheat" meter, 100 full
+    float angle = 0;     // spin of the shield picture, degrees, never wrapped
+};
+extern TShield shield;
 
 // The meter's colour for a charge: green above 75, yellow from 35 to 75, red below 35.
 struct TRgb {

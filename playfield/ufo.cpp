@@ -9,13 +9,11 @@
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "state/game_values.h"
-#include "state/start_values.h"
 
 TList<TUfo> ufoList;
 TImage ufoImage;
 TImage turretImage;
 TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;
-int fireInterval;  // start value in ResetUfos
 
 void TUfo::Create() {
     auto made = std::make_unique<TUfo>();
@@ -37,7 +35,7 @@ void TUfo::Create() {
     }
     ufo.PickWaypoint();
     ufo.createTime = static_cast<float>(ElapsedMilliseconds());
-    ufo.lastShot = Trunc(ufo.createTime - static_cast<float>(fireInterval));
+    ufo.lastShot = Trunc(ufo.createTime - static_cast<float>(ufoSchedule.fireInterval));
     ufo.lastThrustSound = Trunc(ufo.createTime - static_cast<float>(ufo.thrustSoundInterval));
     ufo.lastFrameTime = Trunc(ufo.createTime);
 
@@ -89,8 +87,8 @@ void TUfo::Draw() {
 
 void TUfo::AimAndFire() {
     const int now = ElapsedMilliseconds();
-    const int due = lastShot + fireInterval;
-    const int jitter = RandomInt(-ufoAimError, ufoAimError);
+    const int due = lastShot + ufoSchedule.fireInterval;
+    const int jitter = RandomInt(-ufoSchedule.aimError, ufoSchedule.aimError);
     shipList.ForEach([&](TShip& ship) {
         const int ex = Trunc(ship.x - x);
         const int ey = Trunc(ship.y - y);
@@ -144,7 +142,7 @@ void TUfo::PickWaypoint() {
     waypointY = RandomInt(100, 500);
 }
 
-void TUfo::SetFireInterval(int ms) { fireInterval = ms; }
+void TUfo::SetFireInterval(int ms) { ufoSchedule.fireInterval = ms; }
 
 void TUfo::DrawAll() {
     ufoList.ForEach([](TUfo& ufo) { ufo.Draw(); });
@@ -158,7 +156,7 @@ void TUfo::Collide() {
     shipList.ForEach([&](TShip& ship) {
         if (!Overlap(ShipOutlineImage(), ship, ufoImage, *this)) return;
         // Rammed, an unshielded ship goes down with the saucer; the shield takes it alone.
-        if (shieldOn == 0) {
+        if (!shield.on) {
             TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
             ship.Destroy();
         }
@@ -173,7 +171,7 @@ void TUfo::Collide() {
             PlaySound(ufoExplodeSound);
             missile.Destroy();
             Destroy();
-            score += kSaucerPoints;
+            game.score += kSaucerPoints;
         }
     });
 }
@@ -182,9 +180,4 @@ void TUfo::UpdateAll() {
     ufoList.ForEach([](TUfo& ufo) { ufo.Update(); });
 }
 
-void ResetUfos() {
-    ufoList.Clear();
-    fireInterval = 1000;
-}
-
-const TStartValues saucersAtStart(ResetUfos);
+void ResetUfos() { ufoList.Clear(); }

@@ -51,7 +51,7 @@ extern TList<TUfo> ufoList;  // the live objects of the type
 extern TImage ufoImage;      // four 32 × 32 frames
 extern TImage turretImage;
 extern TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;
-extern int fireInterval;  // ms between two shots of a saucer, shared by all
 
-// Back to the start of the program: no list, fire interval 1000, pictures kept.
+// Back to the start of the program: no saucer, pictures kept (the fire interval is part of
+// the schedule in the game-wide values).
 void ResetUfos();

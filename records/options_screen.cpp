@@ -10,16 +10,10 @@
 #include "platform/keyboard.h"
 #include "records/options.h"
 #include "state/game_values.h"
-#include "state/start_values.h"
 
-int optionsRow;  // start values in ResetOptionsScreen
-int optionsCapturing;
-int optionsSaved;
-int optionsSaveFailed;
+TOptionsScreen optionsScreen;
 
 namespace {
-
-bool optionsScreenOpen;  // from OpenOptionsScreen to CloseOptionsScreen
 
 constexpr int kRowScreen = 1;
 constexpr int kRowSave = 8;
@@ -78,29 +72,29 @@ void DrawHighlight() {
     SetBlend(TBlend::Alpha);
     SetAlpha(kHighlightAlpha);
     // Green while a row waits for its input; the colour is the state at the frame's start.
-    if (optionsCapturing == 1) {
+    if (optionsScreen.capturing) {
         SetColor(0, 255, 0);
     } else {
         SetColor(0, 0, 255);
     }
-    DrawRect(static_cast<float>(Row(optionsRow).highlightX), static_cast<float>(Row(optionsRow).highlightY),
-             kHighlightWidth, kHighlightHeight);
+    DrawRect(static_cast<float>(Row(optionsScreen.row).highlightX),
+             static_cast<float>(Row(optionsScreen.row).highlightY), kHighlightWidth, kHighlightHeight);
 }
 
 // Moving between rows. Returns true when the player leaves.
 bool Navigate() {
     if (KeyHit(VK_DOWN) > 0) {
-        ++optionsRow;
-        if (optionsRow > kRowCount) optionsRow = 1;
+        ++optionsScreen.row;
+        if (optionsScreen.row > kRowCount) optionsScreen.row = 1;
     }
     if (KeyHit(VK_UP) > 0) {
-        --optionsRow;
-        if (optionsRow < 1) optionsRow = kRowCount;
+        --optionsScreen.row;
+        if (optionsScreen.row < 1) optionsScreen.row = kRowCount;
     }
     if (KeyHit(VK_RETURN) > 0) {
         // Earlier presses must not become the row's input; this also drops the ENTER.
         FlushKeys();
-        optionsCapturing = 1;
+        optionsScreen.capturing = true;
     }
     return KeyHit(VK_ESCAPE) > 0;
 }
@@ -119,7 +113,7 @@ void CaptureScreenSetting() {
             } else if (options.editScreen == 0) {
                 options.editScreen = 1;
             }
-            optionsCapturing = 0;
+            optionsScreen.capturing = false;
             return;
         }
     }
@@ -127,21 +121,21 @@ void CaptureScreenSetting() {
 
 // The activated row acts. Returns true when the player leaves.
 bool Capture() {
-    if (optionsRow == kRowScreen) {
+    if (optionsScreen.row == kRowScreen) {
         CaptureScreenSetting();
         return false;
     }
-    if (optionsRow < kRowSave) {
+    if (optionsScreen.row < kRowSave) {
         // No key is refused: ENTER and ESCAPE can be bound too, and ESCAPE does not cancel.
         const int code = TGameOptions::ScanKeyHit();
         if (code < kScanKeyCount) {
-            EditKey(optionsRow) = code;
-            optionsCapturing = 0;
+            EditKey(optionsScreen.row) = code;
+            optionsScreen.capturing = false;
         }
         return false;
     }
-    optionsCapturing = 0;
-    if (optionsRow == kRowSave) {
+    optionsScreen.capturing = false;
+    if (optionsScreen.row == kRowSave) {
         options.CommitEdit();
         const TWriteResult saved = options.Save();
         // Read the file back, so what is in force is what the file holds (the old contents
@@ -149,23 +143,22 @@ bool Capture() {
         LoadOptions();
         // The notice tells the truth: a player who is told "Options Saved" expects the
         // bindings back on the next start.
-        optionsSaved = saved ? 1 : 0;
-        optionsSaveFailed = saved ? 0 : 1;
+        optionsScreen.notice = saved ? TSaveNotice::Saved : TSaveNotice::NotSaved;
         if (!saved) std::fprintf(stderr, "%s\n", DescribeWriteFailure(options.fileName, saved.error).c_str());
         return false;
     }
-    if (optionsRow == kRowDefaults) {
+    if (optionsScreen.row == kRowDefaults) {
         options.SetEditDefaults();
         return false;
     }
-    return optionsRow == kRowExit;  // the only row left: Exit leaves
+    return optionsScreen.row == kRowExit;  // the only row left: Exit leaves
 }
 
 }  // namespace
 
 void OpenOptionsScreen() {
     options.BeginEdit();
-    optionsScreenOpen = true;
+    optionsScreen.open = true;
 }
 
 bool OptionsScreenFrame() {
@@ -180,34 +173,27 @@ bool OptionsScreenFrame() {
     DrawRows();
     DrawHighlight();
 
-    const bool leaving = optionsCapturing == 1 ? Capture() : Navigate();
+    const bool leaving = optionsScreen.capturing ? Capture() : Navigate();
 
-    if (optionsSaved == 1 || optionsSaveFailed == 1) {
+    if (optionsScreen.notice != TSaveNotice::None) {
         SetColor(255, 255, 255);
         SetAlpha(1.0f);
-        DrawCentredText(optionsSaved == 1 ? "Options Saved" : "Options not saved", kNoticeY);
+        DrawCentredText(optionsScreen.notice == TSaveNotice::Saved ? "Options Saved" : "Options not saved", kNoticeY);
     }
     return leaving;
 }
 
 void CloseOptionsScreen() {
-    optionsScreenOpen = false;
-    optionsSaved = 0;
-    optionsSaveFailed = 0;
+    optionsScreen.open = false;
+    optionsScreen.notice = TSaveNotice::None;
 }
 
-void ResetOptionsScreen() {
-    optionsRow = 1;
-    optionsCapturing = 0;
-    optionsSaved = 0;
-    optionsSaveFailed = 0;
-    optionsScreenOpen = false;
+void ResetOptionsScreen() { optionsScreen = TOptionsScreen{}; }
+
+bool OptionsScreenIsOpen() { return optionsScreen.open; }
+
+bool OptionsScreenWaitsForArrow() { return optionsScreen.capturing && optionsScreen.row == kRowScreen; }
+
+bool OptionsScreenWaitsForKey() {
+    return optionsScreen.capturing && optionsScreen.row > kRowScreen && optionsScreen.row < kRowSave;
 }
-
-bool OptionsScreenIsOpen() { return optionsScreenOpen; }
-
-bool OptionsScreenWaitsForArrow() { return optionsCapturing == 1 && optionsRow == kRowScreen; }
-
-bool OptionsScreenWaitsForKey() { return optionsCapturing == 1 && optionsRow > kRowScreen && optionsRow < kRowSave; }
-
-const TStartValues optionsScreenAtStart(ResetOptionsScreen);

@@ -3,14 +3,20 @@
 // menu, then one OptionsScreenFrame per frame until the player leaves.
 #pragma once
 
-// Highlighted row, 1..10; kept between visits so the screen opens where it was left.
-extern int optionsRow;
-// 1 while the highlighted row has been activated with ENTER and waits for its input.
-extern int optionsCapturing;
-// 1 from Save until the screen is left, while "Options Saved" shows.
-extern int optionsSaved;
-// 1 instead when the last Save could not write "game.opt", while "Options not saved" shows.
-extern int optionsSaveFailed;
+// What the last Save of this visit said, shown until the screen is left.
+enum class TSaveNotice {
+    None,
+    Saved,     // "Options Saved"
+    NotSaved,  // "Options not saved": "game.opt" could not be written
+};
+
+struct TOptionsScreen {
+    int row = 1;             // highlighted, 1..10; kept between visits
+    bool capturing = false;  // the highlighted row was activated with ENTER and waits for its input
+    TSaveNotice notice = TSaveNotice::None;
+    bool open = false;  // from OpenOptionsScreen to CloseOptionsScreen
+};
+extern TOptionsScreen optionsScreen;
 
 // Opens the screen on the working copy of options (a fresh copy of the settings in force);
 // only Save changes the settings in force, the globals and "game.opt".

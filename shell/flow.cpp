@@ -54,7 +54,7 @@ constexpr int kHighScoreSaveTries = 6;
 int highScoreSaveTriesLeft = 0;
 
 // The state the options screen goes back to.
-int optionsReturnState = STATE_TITLE;
+TGameState optionsReturnState = STATE_TITLE;
 
 void ReportHighScoreSaveFailure(int error) {
     // A table another copy holds locked gets the entry later.
@@ -100,39 +100,39 @@ void DrawFrozenField() {
 // Game over, ENTER: the score into the table when it earned a place, and back to the
 // title with a fresh set of title asteroids.
 void LeaveGameOver() {
-    if (highScores.IsHighScore(score)) SubmitHighScore();
-    gameState = STATE_TITLE;
-    newGamePending = 1;
+    if (highScores.IsHighScore(game.score)) SubmitHighScore();
+    game.state = STATE_TITLE;
+    game.newGamePending = true;
     ClearAsteroidsSaucersAndMissiles();
     SpawnTitleAsteroids();
 }
 
 void SetUpNewGame() {
     ClearAsteroidsSaucersAndMissiles();
-    shipsLeft = kShipsAtStart;
-    score = 0;
-    level = 1;
-    playerName.clear();
+    game.shipsLeft = kShipsAtStart;
+    game.score = 0;
+    game.level = 1;
+    game.playerName.clear();
     ResetNameEntry();
-    nextExtraShipScore = extraShipStep;
+    game.nextExtraShipScore = extraShipStep;
     TShip::Create();
-    newGamePending = 0;
-    ufoAimError = kUfoAimErrorAtStart;
-    ufoMinDelay = kUfoMinDelayAtStart;
-    ufoMaxDelay = kUfoMaxDelayAtStart;
-    highScoreSaved = 0;
+    game.newGamePending = false;
+    ufoSchedule.aimError = kUfoAimErrorAtStart;
+    ufoSchedule.minDelay = kUfoMinDelayAtStart;
+    ufoSchedule.maxDelay = kUfoMaxDelayAtStart;
+    game.highScoreSaved = false;
 }
 
 void SetUpNextLevel() {
-    level += 1;
-    score += kLevelPoints;
+    game.level += 1;
+    game.score += kLevelPoints;
     TUfo::DestroyAll();
-    ufoMinDelay -= kUfoDelayCutPerLevel * level;
-    ufoMaxDelay -= kUfoDelayCutPerLevel * level;
-    if (ufoMinDelay < kUfoMinDelayFloor) ufoMinDelay = kUfoMinDelayBelowFloor;
-    if (ufoMaxDelay < kUfoMaxDelayFloor) ufoMaxDelay = kUfoMaxDelayBelowFloor;
-    ufoAimError -= level;
-    if (ufoAimError < kUfoAimErrorLeast) ufoAimError = kUfoAimErrorLeast;
+    ufoSchedule.minDelay -= kUfoDelayCutPerLevel * game.level;
+    ufoSchedule.maxDelay -= kUfoDelayCutPerLevel * game.level;
+    if (ufoSchedule.minDelay < kUfoMinDelayFloor) ufoSchedule.minDelay = kUfoMinDelayBelowFloor;
+    if (ufoSchedule.maxDelay < kUfoMaxDelayFloor) ufoSchedule.maxDelay = kUfoMaxDelayBelowFloor;
+    ufoSchedule.aimError -= game.level;
+    if (ufoSchedule.aimError < kUfoAimErrorLeast) ufoSchedule.aimError = kUfoAimErrorLeast;
 }
 
 }  // namespace
@@ -143,8 +143,8 @@ double Distance(int x1, int y1, int x2, int y2) {
     return std::sqrt(ex * ex + ey * ey);
 }
 
-int UfoFireInterval(int level) {
-    const int interval = 1000 - 100 * level;
+int UfoFireInterval(int forLevel) {
+    const int interval = 1000 - 100 * forLevel;
     return interval < 200 ? 200 : interval;
 }
 
@@ -175,7 +175,7 @@ void PlayingFrame() {
     // 4. The ship lost: to the ship-lost screen when it was the last one.
     const bool shipLost = shipList.IsEmpty();
     if (shipLost) {
-        if (shipsLeft <= 0) gameState = STATE_SHIP_LOST;
+        if (game.shipsLeft <= 0) game.state = STATE_SHIP_LOST;
         // No key hit of this frame may act below or on the ship-lost screen.
         FlushKeys();
     }
@@ -184,16 +184,16 @@ void PlayingFrame() {
         StartLevel();
         // A ship lost in the same frame as the last asteroid: the next level is set up,
         // but the ship-lost screen comes first.
-        if (shipLost) gameState = STATE_SHIP_LOST;
+        if (shipLost) game.state = STATE_SHIP_LOST;
     }
     // 6. The player's keys for the game itself: pause, the in-game menu, a screenshot.
-    if (KeyHit(VK_PAUSE)) gameState = STATE_PAUSED;
+    if (KeyHit(VK_PAUSE)) game.state = STATE_PAUSED;
     if (KeyHit(VK_ESCAPE)) OpenGameMenu();
     if (KeyHit(VK_F2)) SaveScreenshot();
     // 7. An extra ship for every extraShipStep points.
-    if (score > nextExtraShipScore) {
-        shipsLeft += 1;
-        nextExtraShipScore += extraShipStep;
+    if (game.score > game.nextExtraShipScore) {
+        game.shipsLeft += 1;
+        game.nextExtraShipScore += extraShipStep;
         PlaySound(extraShipSound);
     }
 }
@@ -202,7 +202,7 @@ void PausedFrame() {
     // 1. The field as it stands, nothing moving.
     DrawFrozenField();
     // 2. Pause again resumes.
-    if (KeyHit(VK_PAUSE)) gameState = STATE_PLAYING;
+    if (KeyHit(VK_PAUSE)) game.state = STATE_PLAYING;
 }
 
 void GameMenuFrame() {
@@ -226,11 +226,11 @@ void ShipLostFrame() {
     UpdateShipLostScreen();
     DrawShipLostScreen();
     // 4. Game over: ENTER to the title. Ships left: SPACE places the next one.
-    if (shipsLeft == 0) {
+    if (game.shipsLeft == 0) {
         if (KeyHit(VK_RETURN)) LeaveGameOver();
     } else if (KeyHit(VK_SPACE)) {
         TShip::Create();
-        gameState = STATE_PLAYING;
+        game.state = STATE_PLAYING;
     }
 }
 
@@ -238,33 +238,33 @@ void OptionsFrame() {
     // Nothing else of the game moves or draws while the options screen shows.
     if (OptionsScreenFrame()) {
         CloseOptionsScreen();
-        gameState = optionsReturnState;
+        game.state = optionsReturnState;
     }
 }
 
 void ShowOptionsScreen() {
     HandOverKeysTo(TScreen::Options);
     OpenOptionsScreen();
-    optionsReturnState = gameState;
-    gameState = STATE_OPTIONS;
+    optionsReturnState = game.state;
+    game.state = STATE_OPTIONS;
 }
 
-int OptionsReturnState() { return optionsReturnState; }
+TGameState OptionsReturnState() { return optionsReturnState; }
 
 void StartLevel() {
-    if (newGamePending == 1) {
+    if (game.newGamePending) {
         SetUpNewGame();
     } else {
         SetUpNextLevel();
     }
-    ufoLastSpawn = ElapsedMilliseconds();
-    ufoDelay = RandomInt(ufoMinDelay, ufoMaxDelay);
+    ufoSchedule.lastSpawn = ElapsedMilliseconds();
+    ufoSchedule.delay = RandomInt(ufoSchedule.minDelay, ufoSchedule.maxDelay);
     SpawnLevelAsteroids();
-    gameState = STATE_PLAYING;
+    game.state = STATE_PLAYING;
 }
 
 void SpawnLevelAsteroids() {
-    int budget = kAsteroidBudgetPerLevel * level + RandomInt(0, kAsteroidBudgetExtraMax);
+    int budget = kAsteroidBudgetPerLevel * game.level + RandomInt(0, kAsteroidBudgetExtraMax);
     // With no ship in play (lost in the frame the level was cleared) the asteroids keep
     // clear of where the next ship will appear.
     int shipX = static_cast<int>(kShipStartX);
@@ -273,7 +273,7 @@ void SpawnLevelAsteroids() {
         shipX = Trunc(shipList.First()->x);
         shipY = Trunc(shipList.First()->y);
     }
-    TAsteroid::SetSpeedBonus(static_cast<float>(level));
+    TAsteroid::SetSpeedBonus(static_cast<float>(game.level));
     while (budget > 0) {
         int x = 0, y = 0;
         do {
@@ -292,22 +292,23 @@ void SpawnTitleAsteroids() {
 }
 
 void CheckUfoSpawn() {
-    const int interval = UfoFireInterval(level);
+    const int interval = UfoFireInterval(game.level);
     const int now = ElapsedMilliseconds();
-    if (now > ufoLastSpawn + ufoDelay) {
+    if (now > ufoSchedule.lastSpawn + ufoSchedule.delay) {
         TUfo::SetFireInterval(interval);
         TUfo::Create();
-        ufoLastSpawn = now;
+        ufoSchedule.lastSpawn = now;
     }
 }
 
 void SubmitHighScore() {
-    if (highScoreSaved != 0) return;
+    if (game.highScoreSaved) return;
     // The entry goes into the table as the file holds it now (another copy of the game may
     // have saved since), and that table is the one shown from here on. A table that cannot
     // be written keeps the entry for this run; the screen claims nothing either way.
-    const TWriteResult saved = highScores.InsertAndSave(score, playerName, highScoreFile, TFileLock::TWait::Once);
-    highScoreSaved = 1;
+    const TWriteResult saved =
+        highScores.InsertAndSave(game.score, game.playerName, highScoreFile, TFileLock::TWait::Once);
+    game.highScoreSaved = true;
     // Another copy of the game holds the table: no frame waits for it, the next few try again.
     highScoreSaveTriesLeft = saved.error == kErrorLockedElsewhere ? kHighScoreSaveTries : 0;
     if (!saved && highScoreSaveTriesLeft == 0) ReportHighScoreSaveFailure(saved.error);

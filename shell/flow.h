@@ -2,6 +2,8 @@
 // saucer's schedule and the end of a game.
 #pragma once
 
+#include "state/game_values.h"
+
 void TitleFrame();
 void PlayingFrame();
 void PausedFrame();
@@ -15,7 +17,7 @@ void OptionsFrame();
 // in-game menu).
 void ShowOptionsScreen();
 // The state the options screen returns to: the title's, the in-game menu's or play's.
-int OptionsReturnState();
+TGameState OptionsReturnState();
 
 // A new game when newGamePending is 1, otherwise the next level; enters play.
 void StartLevel();
@@ -38,4 +40,4 @@ void ResetHighScoreSave();
 double Distance(int x1, int y1, int x2, int y2);
 
 // The saucers' time between shots at a level: 1000 − 100 × level ms, at least 200.
-int UfoFireInterval(int level);
+int UfoFireInterval(int forLevel);

@@ -67,7 +67,7 @@ bool StartUp(TStartUpDisplay display) {
 }
 
 void Step() {
-    switch (gameState) {
+    switch (game.state) {
         case STATE_TITLE: TitleFrame(); break;
         case STATE_SHIP_LOST: ShipLostFrame(); break;
         case STATE_PLAYING: PlayingFrame(); break;
@@ -79,7 +79,7 @@ void Step() {
     EndFrame();
 }
 
-bool QuitChosen() { return quitGame == 1; }
+bool QuitChosen() { return game.quit; }
 
 void ShutDown() {
     // A high score that found its table locked gets its last chance.

@@ -25,8 +25,8 @@ int ItemY(int choice) {
 }  // namespace
 
 void OpenGameMenu() {
-    menuChoice = kItemOptions;
-    gameState = STATE_GAME_MENU;
+    game.menuChoice = kItemOptions;
+    game.state = STATE_GAME_MENU;
 }
 
 void DrawGameMenu() {
@@ -39,17 +39,17 @@ void DrawGameMenu() {
     DrawCentredText("Options", 250);
     DrawCentredText("Exit Game", 300);
     DrawCentredText("Cancel", 350);
-    DrawMenuHighlight(ItemY(menuChoice));
+    DrawMenuHighlight(ItemY(game.menuChoice));
 }
 
 void UpdateGameMenu() {
-    if (KeyHit(VK_ESCAPE)) gameState = STATE_PLAYING;
+    if (KeyHit(VK_ESCAPE)) game.state = STATE_PLAYING;
     MoveMenuChoice(kItemOptions, kItemCancel);
     if (KeyHit(VK_RETURN)) {
-        switch (menuChoice) {
+        switch (game.menuChoice) {
             case kItemOptions: ShowOptionsScreen(); break;
-            case kItemExitGame: quitGame = 1; break;
-            case kItemCancel: gameState = STATE_PLAYING; break;
+            case kItemExitGame: game.quit = true; break;
+            case kItemCancel: game.state = STATE_PLAYING; break;
             default: break;
         }
     }

@@ -14,8 +14,8 @@ void DrawHud() {
     SetBlend(TBlend::Light);
     SetAlpha(1);
     SetColor(255, 255, 255);
-    DrawText("Score: " + std::to_string(score), 20, 10);
-    DrawText("Level: " + std::to_string(level), 20, 30);
+    DrawText("Score: " + std::to_string(game.score), 20, 10);
+    DrawText("Level: " + std::to_string(game.level), 20, 30);
     TShip::DrawStatus();
     DrawVolumeNotice();
 }

@@ -14,11 +14,11 @@ void DrawMenuHighlight(int itemY) {
 
 void MoveMenuChoice(int first, int last) {
     if (KeyHit(VK_DOWN)) {
-        ++menuChoice;
-        if (menuChoice > last) menuChoice = first;
+        ++game.menuChoice;
+        if (game.menuChoice > last) game.menuChoice = first;
     }
     if (KeyHit(VK_UP)) {
-        --menuChoice;
-        if (menuChoice < first) menuChoice = last;
+        --game.menuChoice;
+        if (game.menuChoice < first) game.menuChoice = last;
     }
 }

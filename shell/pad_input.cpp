@@ -112,7 +112,7 @@ void HoldShipControls(bool inPlay) {
 }
 
 void FeedMenus(const TPadHits& hits, const TStickSteps& stick, bool backLeaves) {
-    if (optionsCapturing == 1) {
+    if (optionsScreen.capturing) {
         // A row waiting for a key takes any key as the new binding, so the pad gives none,
         // except to the window/full-screen row, which waits for an arrow.
         if (OptionsScreenWaitsForArrow()) {
@@ -134,7 +134,7 @@ void FeedMenus(const TPadHits& hits, const TStickSteps& stick, bool backLeaves) 
 void FollowPadsAndFocus() {
     const bool focusLost = TakeFocusLost();
     const bool padRemoved = TakePadRemoved();
-    if ((focusLost || padRemoved) && gameState == STATE_PLAYING) gameState = STATE_PAUSED;
+    if ((focusLost || padRemoved) && game.state == STATE_PLAYING) game.state = STATE_PAUSED;
 
     // A new screen takes no press made for the one before it, the pad's included.
     const bool handedOver = HandOverKeysTo(ScreenNow());
@@ -142,11 +142,11 @@ void FollowPadsAndFocus() {
     // Taken every frame, whatever the state, so that no press waits for a later screen.
     const TPadHits hits = TakePadHits();
     const TStickSteps stick = TakeStickSteps();
-    HoldShipControls(gameState == STATE_PLAYING);
+    HoldShipControls(game.state == STATE_PLAYING);
     if (AnyPressed(hits, stick) || PadAxis(TPadAxis::RightTrigger) >= kTriggerPull) NoteInputDevice(TInputDevice::Pad);
     if (handedOver) return;
 
-    switch (gameState) {
+    switch (game.state) {
         case STATE_TITLE: FeedMenus(hits, stick, false); break;
         case STATE_GAME_MENU: FeedMenus(hits, stick, true); break;
         case STATE_OPTIONS: FeedMenus(hits, stick, OptionsReturnState() != STATE_TITLE); break;
@@ -159,9 +159,9 @@ void FollowPadsAndFocus() {
         case STATE_SHIP_LOST:
             // Space would also be a letter of a high-score name, so it is only made where
             // the screen asks for it.
-            if (shipsLeft > 0) {
+            if (game.shipsLeft > 0) {
                 Tap(VK_SPACE, Hits(hits, TPadButton::A));
-            } else if (highScores.IsHighScore(score)) {
+            } else if (highScores.IsHighScore(game.score)) {
                 FeedNamePicker(hits, stick);
             } else {
                 Tap(VK_RETURN, Hits(hits, TPadButton::A));

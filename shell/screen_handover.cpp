@@ -10,12 +10,12 @@ TScreen screenWithKeys = TScreen::Title;
 }
 
 TScreen ScreenNow() {
-    switch (gameState) {
+    switch (game.state) {
         case STATE_OPTIONS: return TScreen::Options;
         case STATE_PLAYING: return TScreen::Playing;
         case STATE_PAUSED: return TScreen::Paused;
         case STATE_GAME_MENU: return TScreen::GameMenu;
-        case STATE_SHIP_LOST: return shipsLeft > 0 ? TScreen::Continue : TScreen::GameOver;
+        case STATE_SHIP_LOST: return game.shipsLeft > 0 ? TScreen::Continue : TScreen::GameOver;
         default: return TScreen::Title;
     }
 }

@@ -18,7 +18,7 @@ constexpr int kCursorHeight = 2;  // pixels
 
 std::size_t nameCursor = 0;
 
-bool AsksForName() { return shipsLeft == 0 && highScores.IsHighScore(score); }
+bool AsksForName() { return game.shipsLeft == 0 && highScores.IsHighScore(game.score); }
 
 bool PadInUse() { return LastInputDevice() == TInputDevice::Pad; }
 
@@ -32,14 +32,14 @@ char NameLetter(char typed) {
 // The last place the cursor may stand on: after the last letter while the name has room,
 // on the last letter once it is full.
 std::size_t LastCursorPlace() {
-    const std::size_t size = playerName.size();
+    const std::size_t size = game.playerName.size();
     return size < kNameLengthLimit ? size : size - 1;
 }
 
 // The cursor under the name drawn from x `nameX`, for a pad player.
 void DrawNameCursor(int nameX) {
     const std::size_t place = NameCursor();
-    const std::string_view name = playerName;
+    const std::string_view name = game.playerName;
     const int x = nameX + TextWidth(name.substr(0, place));
     const int width = place < name.size() ? TextWidth(name.substr(place, 1)) : TextWidth("A");
     DrawRect(static_cast<float>(x), static_cast<float>(220 + smallFont.Height() + kCursorGap),
@@ -57,11 +57,11 @@ void DrawShipLostScreen() {
     SetBlend(TBlend::Light);
     SetAlpha(1);
     SetColor(255, 255, 255);
-    if (shipsLeft == 0) {
+    if (game.shipsLeft == 0) {
         if (AsksForName()) {
             DrawCentredText("New High Score!", 160);
             DrawCentredText("Enter your name", 180);
-            const int nameX = DrawCentredText(playerName, 220);
+            const int nameX = DrawCentredText(game.playerName, 220);
             if (PadInUse()) DrawNameCursor(nameX);
         }
     }
@@ -69,11 +69,11 @@ void DrawShipLostScreen() {
 }
 
 const char* ShipLostPrompt() {
-    if (shipsLeft == 0) return PadInUse() ? "Press A to Retry" : "Press ENTER to Retry";
+    if (game.shipsLeft == 0) return PadInUse() ? "Press A to Retry" : "Press ENTER to Retry";
     return PadInUse() ? "Press A to Continue" : "Press Space to Continue";
 }
 
-bool NameEntryShown() { return gameState == STATE_SHIP_LOST && AsksForName(); }
+bool NameEntryShown() { return game.state == STATE_SHIP_LOST && AsksForName(); }
 
 void UpdateNameEntry() {
     // BACKSPACE always works, so a name that grew past the limit in one frame can still be
@@ -81,34 +81,34 @@ void UpdateNameEntry() {
     // pending, it would all land in the name at once after the next BACKSPACE. The typed
     // text, not the keys, gives the letters, so a shifted key adds its own character (a "!"
     // on the 1 key is no digit) and the order typed is kept.
-    const bool full = playerName.size() >= kNameLengthLimit;
+    const bool full = game.playerName.size() >= kNameLengthLimit;
     const std::string typed = TakeTypedText();
     bool changed = false;
     for (const char character : typed) {
         const char letter = NameLetter(character);
         if (letter != 0 && !full) {
-            playerName += letter;
+            game.playerName += letter;
             changed = true;
         }
     }
-    if (KeyHit(VK_BACK) && !playerName.empty()) {
-        playerName.pop_back();
+    if (KeyHit(VK_BACK) && !game.playerName.empty()) {
+        game.playerName.pop_back();
         changed = true;
     }
-    if (changed) nameCursor = playerName.size();
+    if (changed) nameCursor = game.playerName.size();
 }
 
 void PickNameLetter(int step) {
     const std::size_t place = NameCursor();
-    if (place == playerName.size()) {
-        if (playerName.size() >= kNameLengthLimit) return;
-        playerName += kPickerLetters.front();
+    if (place == game.playerName.size()) {
+        if (game.playerName.size() >= kNameLengthLimit) return;
+        game.playerName += kPickerLetters.front();
         return;
     }
     const int count = static_cast<int>(kPickerLetters.size());
-    const std::size_t found = kPickerLetters.find(playerName[place]);
+    const std::size_t found = kPickerLetters.find(game.playerName[place]);
     const int index = found == std::string_view::npos ? 0 : static_cast<int>(found);
-    playerName[place] = kPickerLetters[static_cast<std::size_t>(((index + step) % count + count) % count)];
+    game.playerName[place] = kPickerLetters[static_cast<std::size_t>(((index + step) % count + count) % count)];
 }
 
 void MoveNameCursor(int step) {
@@ -118,7 +118,7 @@ void MoveNameCursor(int step) {
 }
 
 std::size_t NameCursor() {
-    if (playerName.empty()) return 0;
+    if (game.playerName.empty()) return 0;
     return std::min(nameCursor, LastCursorPlace());
 }
 

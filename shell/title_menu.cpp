@@ -34,7 +34,7 @@ void DrawTitleMenu() {
     DrawCentredText("Exit", 300);
     SetFont(&smallFont);
     DrawText("V 1", 20, 570);
-    DrawMenuHighlight(ItemY(menuChoice));
+    DrawMenuHighlight(ItemY(game.menuChoice));
 
     SetAlpha(1);
     SetColor(225, 255, 255);
@@ -44,10 +44,10 @@ void DrawTitleMenu() {
 
 void UpdateTitleMenu() {
     if (KeyHit(VK_RETURN)) {
-        switch (menuChoice) {
+        switch (game.menuChoice) {
             case kItemStart: StartLevel(); break;
             case kItemOptions: ShowOptionsScreen(); break;
-            case kItemExit: quitGame = 1; break;
+            case kItemExit: game.quit = true; break;
             default: break;
         }
     }

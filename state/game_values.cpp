@@ -1,23 +1,9 @@
-// The game-wide values. Their start values are written once, in ResetGameValues, which also
-// runs before main.
+// The game-wide values. The structs start with their start values; the rest are zero (a
+// window, no key bound) until start-up loads the options.
 #include "state/game_values.h"
-#include "state/start_values.h"
 
-int gameState;
-int quitGame;
-int newGamePending;
-int score;
-int level;
-int shipsLeft;
-int nextExtraShipScore;
-std::string playerName;
-int highScoreSaved;
-int ufoMinDelay;
-int ufoMaxDelay;
-int ufoDelay;
-int ufoLastSpawn;
-int ufoAimError;
-int menuChoice;
+TGame game;
+TUfoSchedule ufoSchedule;
 
 int screenMode;
 int keyFire;
@@ -32,25 +18,9 @@ TFont smallFont;
 TSound extraShipSound;
 
 void ResetGameValues() {
-    gameState = STATE_TITLE;
-    quitGame = 0;
-    newGamePending = 1;
-    score = 0;
-    level = 0;
-    shipsLeft = 0;
-    nextExtraShipScore = extraShipStep;
-    playerName.clear();
-    highScoreSaved = 0;
-    ufoMinDelay = 0;
-    ufoMaxDelay = 0;
-    ufoDelay = 0;
-    ufoLastSpawn = 0;
-    ufoAimError = kUfoAimErrorAtStart;
-    menuChoice = 1;
-
+    game = TGame{};
+    ufoSchedule = TUfoSchedule{};
     // Until the options are loaded: a window, and no key bound.
     screenMode = 0;
     keyFire = keyShield = keyThrust = keyReverseThrust = keyRotateLeft = keyRotateRight = 0;
 }
-
-const TStartValues gameValuesAtStart(ResetGameValues);

@@ -1,6 +1,7 @@
-// The game-wide values: the flow of a game, the display setting, the six ship controls,
-// the two fonts and the shared extra-ship sound. Plain values only, read and written by
-// the play field, the records and the shell; nothing here knows a type of theirs.
+// The game-wide values: the flow of a game, the saucers' schedule, the display setting and
+// the six ship controls, the two fonts and the shared extra-ship sound. Plain values only,
+// read and written by the play field, the records and the shell; nothing here knows a type
+// of theirs. Each struct carries its start values; a reset assigns a fresh one.
 #pragma once
 
 #include <string>
@@ -8,32 +9,44 @@
 #include "platform/font.h"
 #include "platform/sound.h"
 
-// Game states.
-constexpr int STATE_TITLE = 1;
-constexpr int STATE_SHIP_LOST = 2;
-constexpr int STATE_PLAYING = 3;
-constexpr int STATE_PAUSED = 4;
-constexpr int STATE_GAME_MENU = 5;
-constexpr int STATE_OPTIONS = 6;  // from the title or the in-game menu, back to it on leaving
+// The screens of the frame loop, one frame handler each.
+enum class TGameState { Title, ShipLost, Playing, Paused, GameMenu, Options };
+constexpr TGameState STATE_TITLE = TGameState::Title;
+constexpr TGameState STATE_SHIP_LOST = TGameState::ShipLost;
+constexpr TGameState STATE_PLAYING = TGameState::Playing;
+constexpr TGameState STATE_PAUSED = TGameState::Paused;
+constexpr TGameState STATE_GAME_MENU = TGameState::GameMenu;
+// From the title or the in-game menu, and back to it on leaving.
+constexpr TGameState STATE_OPTIONS = TGameState::Options;
 
-// The flow of a game.
-extern int gameState;       // one of the states above
-extern int quitGame;        // 1 ends the frame loop and the program
-extern int newGamePending;  // 1: the next StartLevel starts a new game
-extern int score;
-extern int level;                        // 1 for the first level
-extern int shipsLeft;                    // the one in play included
 constexpr int extraShipStep = 1000;      // points between two extra ships
-extern int nextExtraShipScore;           // the score to exceed for the next extra ship
-extern std::string playerName;           // name for a new high score
-extern int highScoreSaved;               // 1 once this game's score went into the table
-extern int ufoMinDelay;                  // ms
-extern int ufoMaxDelay;                  // ms
-extern int ufoDelay;                     // ms between saucers in this level
-extern int ufoLastSpawn;                 // clock ms of the last saucer or level start
-extern int ufoAimError;                  // degrees
 constexpr int kUfoAimErrorAtStart = 20;  // degrees, at the start of every game
-extern int menuChoice;                   // highlighted item: title menu 1..3, in-game menu 2..4
+
+// The flow of the program and of one game.
+struct TGame {
+    TGameState state = STATE_TITLE;
+    bool quit = false;                       // ends the frame loop and the program
+    bool newGamePending = true;              // the next StartLevel starts a new game
+    int score = 0;                           //
+    int level = 0;                           // 1 for the first level
+    int shipsLeft = 0;                       // the one in play included
+    int nextExtraShipScore = extraShipStep;  // the score to exceed for the next extra ship
+    std::string playerName;                  // name for a new high score
+    bool highScoreSaved = false;             // once this game's score went into the table
+    int menuChoice = 1;                      // highlighted item: title menu 1..3, in-game menu 2..4
+};
+extern TGame game;
+
+// When the next saucer comes, and how well the saucers shoot.
+struct TUfoSchedule {
+    int minDelay = 0;                    // ms
+    int maxDelay = 0;                    // ms
+    int delay = 0;                       // ms between saucers in this level
+    int lastSpawn = 0;                   // clock ms of the last saucer or level start
+    int aimError = kUfoAimErrorAtStart;  // degrees
+    int fireInterval = 1000;             // ms between two shots of a saucer, shared by all
+};
+extern TUfoSchedule ufoSchedule;
 
 // The display.
 constexpr int screenWidth = 800;
@@ -54,6 +67,4 @@ extern TFont smallFont;  // 18 px clear face
 extern TSound extraShipSound;
 
 // Puts every value above back to its start value; the fonts and the sound stay loaded.
-// This is the one place the start values are written: start-up runs it before anything
-// reads them.
 void ResetGameValues();

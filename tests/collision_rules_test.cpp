@@ -65,7 +65,7 @@ protected:
         keeper = asteroidList.First();
         keeper->dx = keeper->dy = 0;
         ship = shipList.First();
-        score = 0;
+        game.score = 0;
         ClearPlayedSounds();
     }
     // A still asteroid of `size` at (x, y) that will be tested under `spin` degrees.
@@ -111,12 +111,12 @@ TEST_P(ShieldScale, AnAsteroidBreaksOnTheUnscaledShieldOnly) {
                                             : FindPoint(shieldImage, smallImage, spin, 1.0f, spin, 0.5f, true);
     ASSERT_TRUE(point) << "the art has no such point";
     StillAsteroid(point->x, point->y, 1, spin);
-    shieldOn = 1;  // as the ship's last update left it
+    shield.on = true;  // as the ship's last update left it
     TAsteroid::UpdateAll();
-    EXPECT_EQ(score, c.stopped ? 3 : 0) << "at " << point->x << "," << point->y;
+    EXPECT_EQ(game.score, c.stopped ? 3 : 0) << "at " << point->x << "," << point->y;
     EXPECT_EQ(asteroidList.Count(), c.stopped ? 1u : 2u);
     EXPECT_EQ(shipList.Count(), 1u);
-    EXPECT_EQ(shieldCharge, 100.0f);
+    EXPECT_EQ(shield.charge, 100.0f);
 }
 
 TEST_P(ShieldScale, ASaucerIsStoppedByTheUnscaledShieldOnly) {
@@ -129,11 +129,11 @@ TEST_P(ShieldScale, ASaucerIsStoppedByTheUnscaledShieldOnly) {
     ASSERT_TRUE(point) << "the art has no such point";
     ufo.x = static_cast<float>(point->x);
     ufo.y = static_cast<float>(point->y);
-    shieldOn = 1;  // as the ship's last update left it
+    shield.on = true;  // as the ship's last update left it
     ufo.Collide();
     EXPECT_EQ(ufoList.IsEmpty(), c.stopped) << "at " << point->x << "," << point->y;
     EXPECT_EQ(shipList.Count(), 1u);
-    EXPECT_EQ(score, 0);
+    EXPECT_EQ(game.score, 0);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), c.stopped ? 1 : 0);
 }
 

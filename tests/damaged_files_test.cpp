@@ -87,16 +87,16 @@ protected:
         holder = StartAStoppedGameHoldingTheLock("highscores.dat");
         ASSERT_GT(holder, 0);
         StartGame();
-        ASSERT_EQ(gameState, STATE_PLAYING);
+        ASSERT_EQ(game.state, STATE_PLAYING);
     }
 
     // The last ship lost with a score that enters the table, and "ZOE" typed as the name.
     static void EndTheGameAsZoeWith(int points) {
-        score = points;
-        shipsLeft = 1;
+        game.score = points;
+        game.shipsLeft = 1;
         shipList.First()->Destroy();
         Frames(2);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
         for (const char* letter : {"Z", "O", "E"}) {
             Type(letter);
             Frames(1);
@@ -109,7 +109,7 @@ protected:
     // the last one leaves. Should the screen not leave, Escape is pressed again and again,
     // so that the test fails instead of hanging.
     static void VisitOptionsScreen(std::vector<std::function<void()>> script) {
-        menuChoice = 2;
+        game.menuChoice = 2;
         Tap(VK_RETURN);
         Frames(1);  // the title's frame, which opens the screen
         std::size_t frame = 0;
@@ -126,11 +126,11 @@ protected:
 
     // A lost ship is continued; returns once a ship is in play.
     static void BackToPlay() {
-        for (int frame = 0; frame < 10 && gameState != STATE_PLAYING; ++frame) {
-            if (gameState == STATE_SHIP_LOST && shipsLeft > 0) Tap(VK_SPACE);
+        for (int frame = 0; frame < 10 && game.state != STATE_PLAYING; ++frame) {
+            if (game.state == STATE_SHIP_LOST && game.shipsLeft > 0) Tap(VK_SPACE);
             Frames(1);
         }
-        ASSERT_EQ(gameState, STATE_PLAYING);
+        ASSERT_EQ(game.state, STATE_PLAYING);
     }
 
     // Play as a player does, with the bound keys and the usual ones, for `count` frames.
@@ -149,7 +149,7 @@ protected:
                 Release(keyRotateLeft);
                 Release(VK_RIGHT);
             }
-            if (gameState == STATE_SHIP_LOST && shipsLeft > 0) Tap(VK_SPACE);
+            if (game.state == STATE_SHIP_LOST && game.shipsLeft > 0) Tap(VK_SPACE);
             Frames(1);
         }
     }
@@ -160,11 +160,11 @@ protected:
         Frames(20);
 
         VisitOptionsScreen({[] {}, [] { Tap(VK_DOWN); }, [] { Tap(VK_ESCAPE); }});
-        EXPECT_EQ(gameState, STATE_TITLE);
+        EXPECT_EQ(game.state, STATE_TITLE);
 
         StartGame();
-        ASSERT_EQ(gameState, STATE_PLAYING);
-        shipsLeft = 50;
+        ASSERT_EQ(game.state, STATE_PLAYING);
+        game.shipsLeft = 50;
         Play(150);
         BackToPlay();
         Tap(VK_F2);
@@ -173,26 +173,26 @@ protected:
 
         Tap(VK_ESCAPE);
         Frames(1);
-        ASSERT_EQ(gameState, STATE_GAME_MENU);
+        ASSERT_EQ(game.state, STATE_GAME_MENU);
         for (const int key : {VK_DOWN, VK_DOWN, VK_RETURN}) {  // Options, Exit Game, Cancel
             Tap(key);
             Frames(1);
         }
-        ASSERT_EQ(gameState, STATE_PLAYING);
+        ASSERT_EQ(game.state, STATE_PLAYING);
         Play(60);
         BackToPlay();
 
         // The last ship is lost (as an asteroid would take it) and the game is over.
-        shipsLeft = 1;
+        game.shipsLeft = 1;
         shipList.First()->Destroy();
         Frames(30);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
-        ASSERT_EQ(shipsLeft, 0);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
+        ASSERT_EQ(game.shipsLeft, 0);
         Tap(VK_RETURN);
         Frames(1);
-        EXPECT_EQ(gameState, STATE_TITLE);
+        EXPECT_EQ(game.state, STATE_TITLE);
         Frames(30);
-        EXPECT_EQ(quitGame, 0);
+        EXPECT_FALSE(game.quit);
     }
 
     // Every name in the folder, sorted; a temporary file left behind shows up here too.
@@ -252,7 +252,7 @@ TEST_F(DamagedFiles, TheGameStartsPlaysAndShowsWhatTheFileRulesRead) {
         // The options were not saved, so their file is as it was. The table's file changes
         // only when this game's score entered it, and then it reads back as the table shown.
         EXPECT_EQ(ReadFileBytes("game.opt"), damaged.options);
-        if (highScoreSaved == 1) {
+        if (game.highScoreSaved) {
             const THighScoreTable written = THighScoreTable::Load(highScoreFile);
             EXPECT_EQ(written.scores, highScores.scores);
             EXPECT_EQ(written.names, highScores.names);
@@ -284,14 +284,14 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
                                 Tap(VK_ESCAPE);
                             }});
         StartGame();
-        ASSERT_EQ(gameState, STATE_PLAYING);
+        ASSERT_EQ(game.state, STATE_PLAYING);
         Frames(30);
         BackToPlay();
         Tap(VK_F2);
         Frames(1);
         // A score that enters the table, then the game ends and the name is typed.
         EndTheGameAsZoeWith(45);
-        EXPECT_EQ(gameState, STATE_TITLE);
+        EXPECT_EQ(game.state, STATE_TITLE);
         Frames(30);
     });
 
@@ -332,7 +332,7 @@ TEST_F(DamagedFiles, SavesKeepAPrivateFileAndALinkAsThePlayerSetThemUp) {
                             }});
         EXPECT_EQ(notice, "Options Saved");
         StartGame();
-        ASSERT_EQ(gameState, STATE_PLAYING);
+        ASSERT_EQ(game.state, STATE_PLAYING);
         EndTheGameAsZoeWith(45);
 
         EXPECT_EQ(ReadFileBytes(optionsPath), OptionsFileBytes({0, 162, 160, 38, 40, 37, 39}));
@@ -380,7 +380,7 @@ TEST_F(DamagedFiles, SavesLeaveAPipeASocketOrADeviceAtTheNameAsItWas) {
                                         Tap(VK_ESCAPE);
                                     }});
                 StartGame();
-                ASSERT_EQ(gameState, STATE_PLAYING);
+                ASSERT_EQ(game.state, STATE_PLAYING);
                 EndTheGameAsZoeWith(1000);
             });
 
@@ -415,7 +415,7 @@ TEST_F(DamagedFiles, AHighScoreWhileAStoppedGameHoldsTheTableIsShownAndWrittenOn
             Frames(10);  // the save is tried again in the next few frames, then given up
         });
     }
-    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(game.state, STATE_TITLE);
     EXPECT_EQ(printed,
               "Vorrakai: cannot write highscores.dat: another process holds it locked; the entry is kept and saved "
               "later\n");
@@ -458,7 +458,7 @@ TEST_F(DamagedFiles, AHighScoreWhoseTableIsLetGoWithinAFewFramesIsWrittenThen) {
 TEST_F(DamagedFiles, TwoGamesSavingHighScoresInOneFolderKeepBothEntries) {
     ResetAsStartUp();  // no file: the built-in table
     StartGame();
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
 
     THighScoreTable otherGame = THighScoreTable::Load(highScoreFile);
     otherGame.Insert(1000, "OTHER");
@@ -565,7 +565,7 @@ TEST_P(NamesTakenByOtherThings, ReadAsMissingFilesAndTheShipAnswersTheDefaultKey
     EXPECT_EQ(highScores.names, (TNames{"Tam", "Oz", "Kato4", "Perri", "Mumbo"}));
 
     StartGame();
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     Tap(VK_LCONTROL);
     Frames(1);
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), 1) << "Left Control does not fire";

@@ -54,16 +54,16 @@ TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSe
     for (const Case& c : cases) {
         SCOPED_TRACE("draw " + std::to_string(c.draws));
         ship.rotation = c.heading;
-        shieldOn = c.shieldOnAtDraw;
+        shield.on = c.shieldOnAtDraw;
         std::vector<std::uint32_t> seen;
         for (; drawn < c.draws; ++drawn) {
             ResetDrawState();  // as every state that draws the ship leaves it: white, scale 1
             ClearCanvas();
             TShip::DrawAll();
             seen = GrabPixmap(340, 240, 120, 120).pixels;
-            if (shieldOn == 1) expectedAngle += 7;  // a lowered shield does not spin
+            if (shield.on) expectedAngle += 7;  // a lowered shield does not spin
         }
-        EXPECT_EQ(shieldAngle, expectedAngle);
+        EXPECT_EQ(shield.angle, expectedAngle);
 
         ResetDrawState();
         ClearCanvas();
@@ -73,7 +73,7 @@ TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSe
         if (c.shieldOnAtDraw) {
             SetBlend(TBlend::Alpha);
             SetAlpha(0.5f);
-            SetTransform(shieldAngle, 1.5f, 1.5f);
+            SetTransform(shield.angle, 1.5f, 1.5f);
             DrawImage(shieldImage, 400, 300);
         }
         const std::vector<std::uint32_t> expected = GrabPixmap(340, 240, 120, 120).pixels;
@@ -114,7 +114,7 @@ class MissileTint : public DrawStateTest, public ::testing::WithParamInterface<T
 TEST_P(MissileTint, MissilesTakeTheColourLeftBeforeThem) {
     const TintCase& c = GetParam();
     QuietGame();
-    shieldCharge = c.charge;
+    shield.charge = c.charge;
     TMissile::Create(200, 470, 0, -8, 0, OWNER_PLAYER);  // stands still: its velocity cancels
     TMissile::Create(600, 470, 0, -8, 0, OWNER_UFO);
     if (c.key != 0) Tap(c.key);
@@ -247,7 +247,7 @@ protected:
             if (label == "Paused") Tap(VK_PAUSE);
             if (label == "InGameMenu") Tap(VK_ESCAPE);
             if (label == "ShipLost") {
-                shieldCharge = 1;
+                shield.charge = 1;
                 Hold(keyShield);
             }
             Frames(2);

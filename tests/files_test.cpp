@@ -608,14 +608,21 @@ TEST_F(FilesTest, ALeftoverTemporaryIsRemovedByTheNextSaveButOneInUseIsNot) {
 }
 
 // A save killed at any moment leaves the old or the new file whole, never a damaged or
-// missing one, and at most one temporary file, which the next save removes.
+// missing one, and at most one temporary file, which the next save removes. The kills
+// land at random moments; the rounds go on (within a bound) until enough of them have
+// landed while a temporary file stood, the case this is about.
 TEST_F(FilesTest, ASaveKilledAtAnyMomentLeavesOneWholeFileAndAtMostOneLeftover) {
     const std::string small(28, 'S');
     const std::string large(40000, 'L');
     Put("game.opt", small);
     std::mt19937 random(20261216);
+    constexpr int kFewestRounds = 200;
+    constexpr int kMostRounds = 5000;
+    constexpr int kWantedWhileATemporaryStood = 20;
     int killedWhileATemporaryStood = 0;
-    for (int round = 0; round < 200; ++round) {
+    int round = 0;
+    for (; round < kMostRounds && (round < kFewestRounds || killedWhileATemporaryStood < kWantedWhileATemporaryStood);
+         ++round) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -636,12 +643,19 @@ TEST_F(FilesTest, ASaveKilledAtAnyMomentLeavesOneWholeFileAndAtMostOneLeftover) 
         ASSERT_TRUE(now == small || now == large) << "round " << round << ": " << now.size() << " bytes";
         const std::vector<std::string> entries = Entries();
         ASSERT_LE(entries.size(), 2u) << "round " << round;
-        if (entries.size() == 2) ++killedWhileATemporaryStood;
+        if (entries.size() == 2) {
+            ++killedWhileATemporaryStood;
+            // The next save removes what the kill left.
+            ASSERT_EQ(WriteAll(PathOf("game.opt"), small, TWriteMode::Replace), "written") << "round " << round;
+            ASSERT_EQ(Entries(), std::vector<std::string>{"game.opt"}) << "round " << round;
+            ASSERT_EQ(Contents("game.opt"), small);
+        }
     }
-    // The next save removes what the last kill left.
-    EXPECT_EQ(WriteAll(PathOf("game.opt"), small, TWriteMode::Replace), "written");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"game.opt"});
+    EXPECT_GE(killedWhileATemporaryStood, kWantedWhileATemporaryStood)
+        << "in " << round << " rounds, only " << killedWhileATemporaryStood
+        << " kills landed while a temporary file stood";
     RecordProperty("killedWhileATemporaryStood", killedWhileATemporaryStood);
+    RecordProperty("rounds", round);
 }
 
 // ---------------------------------------------------------------------------------------

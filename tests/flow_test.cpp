@@ -38,17 +38,17 @@ int AsteroidCost(int size) { return size == 3 ? 5 : size == 2 ? 3 : 2; }
 
 // The ship blows up in the next playing frame: an overheated shield.
 void OverheatShipNextFrame() {
-    shieldCharge = 1;
+    shield.charge = 1;
     Hold(keyShield);
 }
 
 void FlowTest::ReachGameOverWithScore(int finalScore) {
     StartGame();
-    shipsLeft = 1;
+    game.shipsLeft = 1;
     OverheatShipNextFrame();
     Frames(1);
-    ASSERT_EQ(shipsLeft, 0);
-    score = finalScore;
+    ASSERT_EQ(game.shipsLeft, 0);
+    game.score = finalScore;
 }
 
 TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheShip) {
@@ -56,10 +56,10 @@ TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheSh
         ResetAsStartUp();
         SeedRandom(seed);
         StartLevel();
-        EXPECT_EQ(shipsLeft, 3);
-        EXPECT_EQ(score, 0);
-        EXPECT_EQ(level, 1);
-        EXPECT_EQ(gameState, STATE_PLAYING);
+        EXPECT_EQ(game.shipsLeft, 3);
+        EXPECT_EQ(game.score, 0);
+        EXPECT_EQ(game.level, 1);
+        EXPECT_EQ(game.state, STATE_PLAYING);
         int cost = 0;
         asteroidList.ForEach([&](TAsteroid& asteroid) {
             cost += AsteroidCost(asteroid.size);
@@ -78,8 +78,8 @@ TEST_F(FlowTest, ClearingALevelScoresTwentyRemovesSaucersAndKeepsMissilesAndShip
     TMissile::Create(100, 100, 0, 0, 0, OWNER_PLAYER);
     shipList.First()->dx = 1.5f;
     Frames(1);  // no asteroid left: the next level
-    EXPECT_EQ(level, 2);
-    EXPECT_EQ(score, 20);
+    EXPECT_EQ(game.level, 2);
+    EXPECT_EQ(game.score, 20);
     EXPECT_TRUE(ufoList.IsEmpty());
     EXPECT_EQ(missileList.Count(), 1u);
     ASSERT_EQ(shipList.Count(), 1u);
@@ -100,25 +100,25 @@ TEST_F(FlowTest, SaucerScheduleFollowsTheLevelTable) {
     StartLevel();
     for (const Row& row : table) {
         if (row.level > 1) StartLevel();
-        EXPECT_EQ(level, row.level);
-        EXPECT_EQ(ufoMinDelay, row.minDelay) << "level " << row.level;
-        EXPECT_EQ(ufoMaxDelay, row.maxDelay) << "level " << row.level;
-        EXPECT_EQ(ufoAimError, row.aimError) << "level " << row.level;
-        EXPECT_EQ(UfoFireInterval(level), row.fireInterval) << "level " << row.level;
-        EXPECT_GE(ufoDelay, row.minDelay);
-        EXPECT_LE(ufoDelay, row.maxDelay);
+        EXPECT_EQ(game.level, row.level);
+        EXPECT_EQ(ufoSchedule.minDelay, row.minDelay) << "level " << row.level;
+        EXPECT_EQ(ufoSchedule.maxDelay, row.maxDelay) << "level " << row.level;
+        EXPECT_EQ(ufoSchedule.aimError, row.aimError) << "level " << row.level;
+        EXPECT_EQ(UfoFireInterval(game.level), row.fireInterval) << "level " << row.level;
+        EXPECT_GE(ufoSchedule.delay, row.minDelay);
+        EXPECT_LE(ufoSchedule.delay, row.maxDelay);
     }
 }
 
 TEST_F(FlowTest, ASaucerStartsWhenTheDelayHasStrictlyPassedCountingPausedTime) {
     StartGame();
-    const int start = ufoLastSpawn;
-    SetManualClock(start + ufoDelay);
+    const int start = ufoSchedule.lastSpawn;
+    SetManualClock(start + ufoSchedule.delay);
     Frames(1);
     EXPECT_TRUE(ufoList.IsEmpty());
     Tap(VK_PAUSE);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_PAUSED);
+    ASSERT_EQ(game.state, STATE_PAUSED);
     AdvanceManualClock(5000);
     Frames(3);  // paused: no saucer, however long
     EXPECT_TRUE(ufoList.IsEmpty());
@@ -126,42 +126,42 @@ TEST_F(FlowTest, ASaucerStartsWhenTheDelayHasStrictlyPassedCountingPausedTime) {
     Frames(1);
     Frames(1);  // the first playing frame after the pause
     EXPECT_EQ(ufoList.Count(), 1u);
-    EXPECT_EQ(fireInterval, 900);
+    EXPECT_EQ(ufoSchedule.fireInterval, 900);
 }
 
 TEST_F(FlowTest, ExtraShipComesAboveTheThresholdNotAtIt) {
     StartGame();
-    score = 1000;
+    game.score = 1000;
     Frames(1);
-    EXPECT_EQ(shipsLeft, 3);
-    score = 1001;
+    EXPECT_EQ(game.shipsLeft, 3);
+    game.score = 1001;
     Frames(1);
-    EXPECT_EQ(shipsLeft, 4);
-    EXPECT_EQ(nextExtraShipScore, 2000);
+    EXPECT_EQ(game.shipsLeft, 4);
+    EXPECT_EQ(game.nextExtraShipScore, 2000);
     EXPECT_EQ(SoundsPlayed("res/extraship.wav"), 1);
-    score = 3500;  // two thresholds at once: one ship per frame
+    game.score = 3500;  // two thresholds at once: one ship per frame
     Frames(1);
-    EXPECT_EQ(shipsLeft, 5);
+    EXPECT_EQ(game.shipsLeft, 5);
     Frames(1);
-    EXPECT_EQ(shipsLeft, 6);
+    EXPECT_EQ(game.shipsLeft, 6);
     Frames(1);
-    EXPECT_EQ(shipsLeft, 6);
+    EXPECT_EQ(game.shipsLeft, 6);
 }
 
 TEST_F(FlowTest, FirstExtraShipOfEveryGameIsAboveAThousand) {
     StartGame();
-    nextExtraShipScore = 5000;  // as after a long game
-    newGamePending = 1;
+    game.nextExtraShipScore = 5000;  // as after a long game
+    game.newGamePending = true;
     StartLevel();
-    EXPECT_EQ(nextExtraShipScore, 1000);
+    EXPECT_EQ(game.nextExtraShipScore, 1000);
 }
 
 TEST_F(FlowTest, HitsMadeOnTheTitleActInTheFirstPlayingFrame) {
     Tap(VK_PAUSE);
     StartGame();  // the title reads Enter only
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_PAUSED);
+    EXPECT_EQ(game.state, STATE_PAUSED);
 }
 
 TEST_F(FlowTest, HitsOfTheFrameTheShipIsLostAreDiscarded) {
@@ -171,8 +171,8 @@ TEST_F(FlowTest, HitsOfTheFrameTheShipIsLostAreDiscarded) {
     Tap(VK_ESCAPE);
     Tap(VK_F2);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_SHIP_LOST);
-    EXPECT_EQ(shipsLeft, 2);
+    EXPECT_EQ(game.state, STATE_SHIP_LOST);
+    EXPECT_EQ(game.shipsLeft, 2);
     EXPECT_EQ(KeyHit(VK_PAUSE) + KeyHit(VK_ESCAPE) + KeyHit(VK_F2), 0);
     EXPECT_FALSE(KeyDown(keyShield));
 }
@@ -182,26 +182,26 @@ TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
     for (int lost = 1; lost <= 3; ++lost) {
         OverheatShipNextFrame();
         Frames(1);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
-        EXPECT_EQ(shipsLeft, 3 - lost);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
+        EXPECT_EQ(game.shipsLeft, 3 - lost);
         if (lost < 3) {
             Tap(VK_SPACE);
             Frames(1);
-            EXPECT_EQ(gameState, STATE_PLAYING);
+            EXPECT_EQ(game.state, STATE_PLAYING);
             ASSERT_EQ(shipList.Count(), 1u);
             EXPECT_EQ(shipList.First()->x, 400.0f);
-            EXPECT_EQ(shieldCharge, 100.0f);
+            EXPECT_EQ(shield.charge, 100.0f);
         }
     }
     Tap(VK_SPACE);  // no continue on game over
     Frames(1);
-    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_EQ(game.state, STATE_SHIP_LOST);
     TMissile::Create(10, 10, 0, 0, 0, OWNER_PLAYER);
     TUfo::Create();
     Tap(VK_RETURN);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_TITLE);
-    EXPECT_EQ(newGamePending, 1);
+    EXPECT_EQ(game.state, STATE_TITLE);
+    EXPECT_TRUE(game.newGamePending);
     EXPECT_EQ(asteroidList.Count(), 15u);
     EXPECT_TRUE(ufoList.IsEmpty());
     EXPECT_TRUE(missileList.IsEmpty());
@@ -212,83 +212,83 @@ TEST_F(FlowTest, ShipLostWithTheLastAsteroidShowsTheShipLostScreenAndSetsUpTheNe
     ClearField();
     OverheatShipNextFrame();
     Frames(1);
-    EXPECT_EQ(gameState, STATE_SHIP_LOST);
-    EXPECT_EQ(level, 2);
+    EXPECT_EQ(game.state, STATE_SHIP_LOST);
+    EXPECT_EQ(game.level, 2);
     asteroidList.ForEach(
         [](TAsteroid& asteroid) { EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0); });
     Tap(VK_SPACE);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
     EXPECT_EQ(shipList.Count(), 1u);
 }
 
 TEST_F(FlowTest, AnExtraShipInTheFrameOfTheLastLossOffersTheContinuePrompt) {
     StartGame();
-    shipsLeft = 1;
-    score = 1001;
+    game.shipsLeft = 1;
+    game.score = 1001;
     OverheatShipNextFrame();
     Frames(1);
-    EXPECT_EQ(shipsLeft, 1);
-    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_EQ(game.shipsLeft, 1);
+    EXPECT_EQ(game.state, STATE_SHIP_LOST);
     Tap(VK_SPACE);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
 }
 
 TEST_F(FlowTest, MenusWrapAndShareTheirChoice) {
     // Title: Up from Start gives Exit, Down from Exit gives Start.
     Tap(VK_UP);
     Frames(1);
-    EXPECT_EQ(menuChoice, 3);
+    EXPECT_EQ(game.menuChoice, 3);
     Tap(VK_DOWN);
     Frames(1);
-    EXPECT_EQ(menuChoice, 1);
+    EXPECT_EQ(game.menuChoice, 1);
 
     StartGame();
-    menuChoice = 1;
+    game.menuChoice = 1;
     Tap(VK_ESCAPE);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_GAME_MENU);
-    EXPECT_EQ(menuChoice, 2);  // Escape always opens on Options
+    EXPECT_EQ(game.state, STATE_GAME_MENU);
+    EXPECT_EQ(game.menuChoice, 2);  // Escape always opens on Options
     const int downs[] = {3, 4, 2};
     for (int expected : downs) {
         Tap(VK_DOWN);
         Frames(1);
-        EXPECT_EQ(menuChoice, expected);
+        EXPECT_EQ(game.menuChoice, expected);
     }
     Tap(VK_UP);
     Frames(1);
-    EXPECT_EQ(menuChoice, 4);
+    EXPECT_EQ(game.menuChoice, 4);
     Tap(VK_RETURN);  // Cancel
     Frames(1);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
 
     // Back on the title with Cancel still chosen: no item, Enter does nothing.
-    gameState = STATE_TITLE;
+    game.state = STATE_TITLE;
     Tap(VK_RETURN);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_TITLE);
-    EXPECT_EQ(quitGame, 0);
+    EXPECT_EQ(game.state, STATE_TITLE);
+    EXPECT_FALSE(game.quit);
     Tap(VK_DOWN);
     Frames(1);
-    EXPECT_EQ(menuChoice, 1);
+    EXPECT_EQ(game.menuChoice, 1);
 }
 
 TEST_F(FlowTest, DownAndEnterInOneFrame) {
     // The title acts on the item before the move; the in-game menu on the item after it.
-    menuChoice = 3;
+    game.menuChoice = 3;
     Tap(VK_DOWN);
     Tap(VK_RETURN);
     Frames(1);
-    EXPECT_EQ(quitGame, 1);
+    EXPECT_TRUE(game.quit);
 
-    quitGame = 0;
-    gameState = STATE_GAME_MENU;
-    menuChoice = 2;
+    game.quit = false;
+    game.state = STATE_GAME_MENU;
+    game.menuChoice = 2;
     Tap(VK_DOWN);
     Tap(VK_RETURN);
     Frames(1);
-    EXPECT_EQ(quitGame, 1);  // Exit Game
+    EXPECT_TRUE(game.quit);  // Exit Game
 }
 
 TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
@@ -296,7 +296,7 @@ TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
     TSpark::Burst(300, 300);
     Tap(VK_PAUSE);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_PAUSED);
+    ASSERT_EQ(game.state, STATE_PAUSED);
     const float sparkY = sparkList.First()->y;
     const float asteroidX = asteroidList.First()->x;
     Frames(200);
@@ -309,8 +309,8 @@ TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
 // player pressed there was never asked for, and must not act once play resumes.
 struct ResumeCase {
     const char* label;
-    bool loseAShip;  // the screen comes with a lost ship, not with a key
-    int screen;      // the state that waits
+    bool loseAShip;     // the screen comes with a lost ship, not with a key
+    TGameState screen;  // the state that waits
     int resumeKey;
 };
 
@@ -327,26 +327,26 @@ TEST_P(ResumeTest, KeysPressedWhileWaitingDoNotActInPlay) {
         Tap(c.resumeKey);
     }
     Frames(1);
-    ASSERT_EQ(gameState, c.screen);
+    ASSERT_EQ(game.state, c.screen);
 
     // Escape, Down, Enter: left pending, they would open the in-game menu and choose
     // Exit Game in the first frames of play. Fire and F2 would fire and take a picture.
     for (int key : {VK_ESCAPE, VK_DOWN, VK_RETURN, keyFire, VK_F2}) {
         Tap(key);
         Frames(1);
-        ASSERT_EQ(gameState, c.screen);
+        ASSERT_EQ(game.state, c.screen);
     }
     Hold(keyShield);  // a key held through the hand-over is still held afterwards
     Tap(c.resumeKey);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     const int shotsBefore = SoundsPlayed("res/shot.wav");
     Frames(30);
-    EXPECT_EQ(gameState, STATE_PLAYING);
-    EXPECT_EQ(quitGame, 0);
+    EXPECT_EQ(game.state, STATE_PLAYING);
+    EXPECT_FALSE(game.quit);
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), shotsBefore);
     EXPECT_TRUE(missileList.IsEmpty());
-    EXPECT_EQ(shieldOn, 1);
+    EXPECT_TRUE(shield.on);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a screenshot was taken";
     Release(keyShield);
 }
@@ -373,11 +373,11 @@ class NameEntryTest : public GameScenario, public ::testing::WithParamInterface<
 
 TEST_P(NameEntryTest, TypesIntoThePlayerName) {
     const NameCase& c = GetParam();
-    playerName = c.startName;
+    game.playerName = c.startName;
     Type(c.typed);
     for (int key : c.keys) Tap(key);
     UpdateNameEntry();
-    EXPECT_EQ(playerName, c.expected);
+    EXPECT_EQ(game.playerName, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -403,13 +403,13 @@ TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
         Type(letter);
         Frames(1);
     }
-    EXPECT_EQ(playerName, "ZOE");
+    EXPECT_EQ(game.playerName, "ZOE");
     Tap(VK_RETURN);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(game.state, STATE_TITLE);
     EXPECT_EQ(highScores.names[0], "ZOE");
     EXPECT_EQ(highScores.scores[0], 600);
-    EXPECT_EQ(highScoreSaved, 1);
+    EXPECT_TRUE(game.highScoreSaved);
     SubmitHighScore();  // a second submission of the same game changes nothing
     EXPECT_EQ(highScores.names[1], "Tam");
     THighScoreTable onDisk = THighScoreTable::Load(highScoreFile);
@@ -427,7 +427,7 @@ TEST_F(FlowTest, AHighScoreThatCannotBeWrittenStaysShownAndIsReportedOnStderr) {
     Tap(VK_RETURN);
     Frames(1);
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(game.state, STATE_TITLE);
     EXPECT_EQ(highScores.names[0], "Z");
     EXPECT_EQ(highScores.scores[0], 600);
     EXPECT_EQ(printed, "Vorrakai: cannot write highscores.dat: " + std::string(std::strerror(EISDIR)) + "\n");

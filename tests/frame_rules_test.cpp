@@ -44,8 +44,8 @@ FieldPositions Positions() {
 
 struct FrozenCase {
     const char* label;
-    int key;    // the key that leaves play
-    int state;  // the state it leads to
+    int key;           // the key that leaves play
+    TGameState state;  // the state it leads to
 };
 
 void PrintTo(const FrozenCase& c, std::ostream* out) { *out << c.label; }
@@ -66,7 +66,7 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
     Frames(2);
     Tap(c.key);
     Frames(1);
-    ASSERT_EQ(gameState, c.state);
+    ASSERT_EQ(game.state, c.state);
 
     std::vector<std::uint32_t> picture;
     SetPresentHook([&] {
@@ -112,11 +112,11 @@ TEST_F(FrameRules, NoSaucerStartsWhileTheShipIsLost) {
     StartGame();
     ClearField();
     TAsteroid::Create(50, 50, 3);  // keeps the level from ending
-    shieldCharge = 1;
+    shield.charge = 1;
     Hold(keyShield);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_SHIP_LOST);
-    ufoLastSpawn = ElapsedMilliseconds() - ufoDelay - 1000;
+    ASSERT_EQ(game.state, STATE_SHIP_LOST);
+    ufoSchedule.lastSpawn = ElapsedMilliseconds() - ufoSchedule.delay - 1000;
     for (int i = 0; i < 120; ++i) {
         AdvanceManualClock(100);
         Frames(1);
@@ -124,20 +124,20 @@ TEST_F(FrameRules, NoSaucerStartsWhileTheShipIsLost) {
     EXPECT_TRUE(ufoList.IsEmpty());
     Tap(VK_SPACE);
     Frames(2);
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     EXPECT_EQ(ufoList.Count(), 1u);
 }
 
 // The name typed for the last high score is gone when a new game starts, and stays for the
 // levels of the same game.
 TEST_F(FrameRules, EachNewGameStartsWithAnEmptyName) {
-    playerName = "ACE";
-    newGamePending = 0;
+    game.playerName = "ACE";
+    game.newGamePending = false;
     StartLevel();
-    EXPECT_EQ(playerName, "ACE");
-    newGamePending = 1;
+    EXPECT_EQ(game.playerName, "ACE");
+    game.newGamePending = true;
     StartLevel();
-    EXPECT_EQ(playerName, "");
+    EXPECT_EQ(game.playerName, "");
 }
 
 // The player's missiles fly through the ship, fired in any direction and however long they
@@ -154,9 +154,9 @@ TEST_F(FrameRules, ThePlayersOwnMissilesNeverHurtTheShip) {
         Release(keyFire);
         Frames(1);
     }
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
     EXPECT_EQ(shipList.Count(), 1u);
-    EXPECT_EQ(shipsLeft, 3);
+    EXPECT_EQ(game.shipsLeft, 3);
 }
 
 }  // namespace

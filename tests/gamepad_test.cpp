@@ -99,14 +99,14 @@ void PushFocusLost() {
 TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
     // The title: the D-pad and the stick move, A chooses Start.
     Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    EXPECT_EQ(menuChoice, 2);
+    EXPECT_EQ(game.menuChoice, 2);
     Lean(SDL_CONTROLLER_AXIS_LEFTY, -32768);  // one step per push, however long it leans
     Frames(4);
     Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
     Frames(1);
-    EXPECT_EQ(menuChoice, 1);
+    EXPECT_EQ(game.menuChoice, 1);
     Press(SDL_CONTROLLER_BUTTON_A);
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     QuietField();
 
     // Turning: the stick and the D-pad both turn; a stick resting inside the dead zone does not.
@@ -144,56 +144,56 @@ TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
     // The shield, on the right shoulder and on the right trigger; off when let go.
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     Frames(2);
-    EXPECT_EQ(shieldOn, 1);
+    EXPECT_TRUE(shield.on);
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     Frames(2);
-    EXPECT_EQ(shieldOn, 0);
+    EXPECT_FALSE(shield.on);
     Lean(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
     Frames(2);
-    EXPECT_EQ(shieldOn, 1);
+    EXPECT_TRUE(shield.on);
     Lean(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 0);
     Frames(2);
-    EXPECT_EQ(shieldOn, 0);
+    EXPECT_FALSE(shield.on);
 
     // Start pauses and resumes.
     Press(SDL_CONTROLLER_BUTTON_START);
-    EXPECT_EQ(gameState, STATE_PAUSED);
+    EXPECT_EQ(game.state, STATE_PAUSED);
     Frames(5);
-    EXPECT_EQ(gameState, STATE_PAUSED);
+    EXPECT_EQ(game.state, STATE_PAUSED);
     Press(SDL_CONTROLLER_BUTTON_START);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
 
     // Back opens the in-game menu; down twice to Cancel, A goes back to play. Back again
     // opens it, and Back leaves it.
     Press(SDL_CONTROLLER_BUTTON_BACK);
-    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
     Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
     Press(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
-    EXPECT_EQ(menuChoice, 4);
+    EXPECT_EQ(game.menuChoice, 4);
     Press(SDL_CONTROLLER_BUTTON_A);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
     Press(SDL_CONTROLLER_BUTTON_BACK);
-    EXPECT_EQ(gameState, STATE_GAME_MENU);
+    EXPECT_EQ(game.state, STATE_GAME_MENU);
     Press(SDL_CONTROLLER_BUTTON_BACK);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
 
     // Three ships lost: A continues twice, then goes back to the title.
     for (int lost = 1; lost <= 3; ++lost) {
-        shieldCharge = 1;
+        shield.charge = 1;
         Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
         Frames(3);
         Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
         Frames(1);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST) << "ship " << lost;
-        EXPECT_EQ(shipsLeft, 3 - lost);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST) << "ship " << lost;
+        EXPECT_EQ(game.shipsLeft, 3 - lost);
         Press(SDL_CONTROLLER_BUTTON_A);
         if (lost < 3) {
-            ASSERT_EQ(gameState, STATE_PLAYING);
+            ASSERT_EQ(game.state, STATE_PLAYING);
             EXPECT_EQ(shipList.Count(), 1u);
             QuietField();
         }
     }
-    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(game.state, STATE_TITLE);
 }
 
 // Presses on screens that do not read them are dropped: after a pause, the in-game menu
@@ -202,47 +202,47 @@ TEST_F(GamepadTest, PressesNoScreenReadsDoNotActLater) {
     StartGame();
     QuietField();
     Press(SDL_CONTROLLER_BUTTON_START);
-    ASSERT_EQ(gameState, STATE_PAUSED);
+    ASSERT_EQ(game.state, STATE_PAUSED);
     for (const auto button : {SDL_CONTROLLER_BUTTON_A, SDL_CONTROLLER_BUTTON_BACK, SDL_CONTROLLER_BUTTON_B,
                               SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_Y})
         Press(button);
-    EXPECT_EQ(gameState, STATE_PAUSED);
+    EXPECT_EQ(game.state, STATE_PAUSED);
     missileList.Clear();
     Press(SDL_CONTROLLER_BUTTON_START);
     Frames(3);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
     EXPECT_EQ(MissileCount(), 0u) << "an A pressed while paused fired later";
 
     // Start in the in-game menu is not a pause waiting for play; the title's Back is not
     // an Escape waiting for play.
     Press(SDL_CONTROLLER_BUTTON_BACK);
-    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
     Press(SDL_CONTROLLER_BUTTON_START);
     Press(SDL_CONTROLLER_BUTTON_BACK);
     Frames(3);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
     EXPECT_EQ(KeyHit(VK_PAUSE) + KeyHit(VK_ESCAPE) + KeyHit(VK_RETURN), 0);
 
     // Game over with a high score: A leaves the name as it stands, and no Space went in.
-    shipsLeft = 1;
-    score = 600;  // above the default table's best, below the first extra ship
-    shieldCharge = 1;
+    game.shipsLeft = 1;
+    game.score = 600;  // above the default table's best, below the first extra ship
+    shield.charge = 1;
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     Frames(3);
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
-    ASSERT_EQ(gameState, STATE_SHIP_LOST);
-    ASSERT_EQ(shipsLeft, 0);
+    ASSERT_EQ(game.state, STATE_SHIP_LOST);
+    ASSERT_EQ(game.shipsLeft, 0);
     for (const char* letter : {"A", "D", "A"}) {
         Type(letter);
         Frames(1);
     }
     Press(SDL_CONTROLLER_BUTTON_A);
-    EXPECT_EQ(gameState, STATE_TITLE);
-    EXPECT_EQ(playerName, "ADA");
+    EXPECT_EQ(game.state, STATE_TITLE);
+    EXPECT_EQ(game.playerName, "ADA");
     Press(SDL_CONTROLLER_BUTTON_BACK);
     StartGame();
     Frames(3);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
 }
 
 // The pad and the keyboard at once: letting go of the pad does not release a key held on
@@ -255,10 +255,10 @@ TEST_F(GamepadTest, PadAndKeyboardTogether) {
     Frames(2);
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     Frames(2);
-    EXPECT_EQ(shieldOn, 1) << "the keyboard still holds the shield";
+    EXPECT_TRUE(shield.on) << "the keyboard still holds the shield";
     Release(keyShield);
     Frames(2);
-    EXPECT_EQ(shieldOn, 0);
+    EXPECT_FALSE(shield.on);
 
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     Frames(2);
@@ -266,10 +266,10 @@ TEST_F(GamepadTest, PadAndKeyboardTogether) {
     keyShield = 'S';
     Frames(2);
     EXPECT_FALSE(KeyDown(oldShield)) << "the pad still holds a key that is no longer the shield";
-    EXPECT_EQ(shieldOn, 1);
+    EXPECT_TRUE(shield.on);
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     Frames(2);
-    EXPECT_EQ(shieldOn, 0);
+    EXPECT_FALSE(shield.on);
 }
 
 // Losing the focus or the pad in play pauses as the Pause key does; getting it back does
@@ -279,33 +279,33 @@ TEST_F(GamepadTest, FocusOrPadLostInPlayPauses) {
     QuietField();
     PushFocusLost();
     Frames(1);
-    EXPECT_EQ(gameState, STATE_PAUSED);
+    EXPECT_EQ(game.state, STATE_PAUSED);
     SDL_Event gained{};
     gained.type = SDL_WINDOWEVENT;
     gained.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
     SDL_PushEvent(&gained);
     Frames(5);
-    EXPECT_EQ(gameState, STATE_PAUSED);
+    EXPECT_EQ(game.state, STATE_PAUSED);
     Press(SDL_CONTROLLER_BUTTON_START);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
 
     Tap(VK_ESCAPE);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
     PushFocusLost();
     Frames(3);
-    EXPECT_EQ(gameState, STATE_GAME_MENU);
+    EXPECT_EQ(game.state, STATE_GAME_MENU);
     Tap(VK_ESCAPE);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
 
     Unplug();
     Frames(1);
     EXPECT_EQ(OpenPadCount(), 0);
-    EXPECT_EQ(gameState, STATE_PAUSED);
+    EXPECT_EQ(game.state, STATE_PAUSED);
     Tap(VK_PAUSE);  // the keyboard resumes a game the pad paused
     Frames(1);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
 }
 
 // In the options screen the pad moves and chooses; a row waiting for a key gets nothing
@@ -325,13 +325,13 @@ TEST_F(GamepadTest, OptionsScreenByPad) {
         [&] { Set(SDL_CONTROLLER_BUTTON_A, true); },  // row 2, Fire, waits for a key
         [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
         [&] {
-            capturedRow = optionsCapturing == 1 ? optionsRow : 0;
+            capturedRow = optionsScreen.capturing ? optionsScreen.row : 0;
             Set(SDL_CONTROLLER_BUTTON_A, true);
         },
         [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
         [&] { Tap('F'); },
         [&] {
-            optionsRow = 10;  // Exit
+            optionsScreen.row = 10;  // Exit
             Set(SDL_CONTROLLER_BUTTON_A, true);
         },
         [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
@@ -360,28 +360,28 @@ TEST_F(GamepadTest, HeldOrHammeredAAsTheLastShipDiesShowsTheGameOver) {
         ResetAsStartUp();
         StartGame();
         QuietField();
-        shipsLeft = 1;
-        score = 600;  // a high score: the name is asked for
+        game.shipsLeft = 1;
+        game.score = 600;  // a high score: the name is asked for
         Set(SDL_CONTROLLER_BUTTON_A, true);
         Frames(1);
         if (!held) Set(SDL_CONTROLLER_BUTTON_A, false);
         Frames(1);
         if (!held) Set(SDL_CONTROLLER_BUTTON_A, true);
-        shieldCharge = 1;  // the shield overheats: the ship is lost in the next frame
+        shield.charge = 1;  // the shield overheats: the ship is lost in the next frame
         Hold(keyShield);
         Frames(1);  // the frame the ship is lost in: the press is pumped at its end
         Release(keyShield);
         if (!held) Set(SDL_CONTROLLER_BUTTON_A, false);
         Frames(10);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST) << "the game-over screen was skipped";
-        EXPECT_EQ(playerName, "");
+        ASSERT_EQ(game.state, STATE_SHIP_LOST) << "the game-over screen was skipped";
+        EXPECT_EQ(game.playerName, "");
         if (held) Set(SDL_CONTROLLER_BUTTON_A, false);
         Frames(2);
-        EXPECT_EQ(gameState, STATE_SHIP_LOST);
+        EXPECT_EQ(game.state, STATE_SHIP_LOST);
         Press(SDL_CONTROLLER_BUTTON_A);
-        EXPECT_EQ(gameState, STATE_TITLE);
+        EXPECT_EQ(game.state, STATE_TITLE);
         Frames(5);
-        EXPECT_EQ(gameState, STATE_TITLE) << "the same press started a game";
+        EXPECT_EQ(game.state, STATE_TITLE) << "the same press started a game";
     }
 }
 
@@ -390,12 +390,12 @@ TEST_F(GamepadTest, HeldOrHammeredAAsTheLastShipDiesShowsTheGameOver) {
 TEST_F(GamepadTest, ANameIsPickedLetterByLetter) {
     StartGame();
     QuietField();
-    shipsLeft = 1;
-    score = 600;
+    game.shipsLeft = 1;
+    game.score = 600;
     shipList.First()->Destroy();
     Frames(2);
-    ASSERT_EQ(gameState, STATE_SHIP_LOST);
-    ASSERT_EQ(shipsLeft, 0);
+    ASSERT_EQ(game.state, STATE_SHIP_LOST);
+    ASSERT_EQ(game.shipsLeft, 0);
     struct TStep {
         SDL_GameControllerButton button;
         const char* name;
@@ -411,7 +411,7 @@ TEST_F(GamepadTest, ANameIsPickedLetterByLetter) {
     };
     for (const TStep& step : steps) {
         Press(step.button);
-        EXPECT_EQ(playerName, step.name);
+        EXPECT_EQ(game.playerName, step.name);
         EXPECT_EQ(NameCursor(), step.cursor);
     }
     EXPECT_STREQ(ShipLostPrompt(), "Press A to Retry");
@@ -420,43 +420,43 @@ TEST_F(GamepadTest, ANameIsPickedLetterByLetter) {
     Frames(5);
     Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
     Frames(1);
-    EXPECT_EQ(playerName, "D9");
+    EXPECT_EQ(game.playerName, "D9");
     Type("x");
     Frames(1);
-    EXPECT_EQ(playerName, "D9X");
+    EXPECT_EQ(game.playerName, "D9X");
     EXPECT_EQ(NameCursor(), 3u) << "typing puts the cursor at the end";
     EXPECT_STREQ(ShipLostPrompt(), "Press ENTER to Retry");
     Press(SDL_CONTROLLER_BUTTON_A);
-    EXPECT_EQ(gameState, STATE_TITLE);
+    EXPECT_EQ(game.state, STATE_TITLE);
     EXPECT_EQ(highScores.names[0], "D9X");
 }
 
 // The picker stops at the name's length limit: no new place past it, the cursor on the
 // last letter.
 TEST_F(GamepadTest, ThePickerKeepsToTheNameLimit) {
-    shipsLeft = 0;
-    score = 600;
-    playerName = std::string(kNameLengthLimit, 'A');
+    game.shipsLeft = 0;
+    game.score = 600;
+    game.playerName = std::string(kNameLengthLimit, 'A');
     ResetNameEntry();
     for (std::size_t i = 0; i < kNameLengthLimit + 3; ++i) MoveNameCursor(1);
     EXPECT_EQ(NameCursor(), kNameLengthLimit - 1);
     PickNameLetter(1);
-    EXPECT_EQ(playerName, std::string(kNameLengthLimit - 1, 'A') + "B");
-    playerName.pop_back();
+    EXPECT_EQ(game.playerName, std::string(kNameLengthLimit - 1, 'A') + "B");
+    game.playerName.pop_back();
     PickNameLetter(1);
-    EXPECT_EQ(playerName.size(), kNameLengthLimit);
+    EXPECT_EQ(game.playerName.size(), kNameLengthLimit);
     PickNameLetter(1);
-    EXPECT_EQ(playerName.size(), kNameLengthLimit) << "a full name took another letter";
+    EXPECT_EQ(game.playerName.size(), kNameLengthLimit) << "a full name took another letter";
 }
 
 // The continue prompt names the device last used.
 TEST_F(GamepadTest, ThePromptsNameTheDeviceLastUsed) {
     StartGame();
     QuietField();
-    shipsLeft = 2;
+    game.shipsLeft = 2;
     shipList.First()->Destroy();
     Frames(2);
-    ASSERT_EQ(gameState, STATE_SHIP_LOST);
+    ASSERT_EQ(game.state, STATE_SHIP_LOST);
     EXPECT_STREQ(ShipLostPrompt(), "Press Space to Continue");
     Lean(SDL_CONTROLLER_AXIS_LEFTY, 32767);
     Frames(2);
@@ -507,7 +507,7 @@ TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
     int frameOfAnswer = 0;
     for (int frame = 0; frame < 8000 && games < 6; ++frame) {
         const TScreen screen = ScreenNow();
-        const int choice = menuChoice;
+        const int choice = game.menuChoice;
         bool pressed = false;  // whether the test pressed a key of this screen's for the frame
         switch (screen) {
             case TScreen::Playing:
@@ -541,7 +541,7 @@ TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
                     frameOfAnswer = frame + 3;
                 } else if (frame == frameOfAnswer) {
                     pressed = true;
-                    if (screen == TScreen::Title && menuChoice != 1) {
+                    if (screen == TScreen::Title && game.menuChoice != 1) {
                         // The in-game menu left Options highlighted: up to Start first.
                         Tap(VK_UP);
                         frameOfAnswer = frame + 3;
@@ -549,7 +549,7 @@ TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
                         Tap(VK_RETURN);
                         ++games;
                     } else if (screen == TScreen::GameMenu) {
-                        ASSERT_EQ(menuChoice, 2) << "the in-game menu's highlight moved, frame " << frame;
+                        ASSERT_EQ(game.menuChoice, 2) << "the in-game menu's highlight moved, frame " << frame;
                         Tap(VK_ESCAPE);
                         ++menus;
                     } else if (screen == TScreen::Continue) {
@@ -564,11 +564,11 @@ TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
                 break;
         }
         Frames(1);
-        ASSERT_EQ(quitGame, 0) << "the program would end, frame " << frame;
+        ASSERT_FALSE(game.quit) << "the program would end, frame " << frame;
         const TScreen after = ScreenNow();
         if (screen != TScreen::Playing && !pressed) {
             ASSERT_EQ(after, screen) << "a screen was left without its own key, frame " << frame;
-            ASSERT_EQ(menuChoice, choice) << "a menu's highlight moved without its own key, frame " << frame;
+            ASSERT_EQ(game.menuChoice, choice) << "a menu's highlight moved without its own key, frame " << frame;
         }
         if (after != screen) answered = TScreen::Playing;
     }

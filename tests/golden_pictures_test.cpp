@@ -134,7 +134,7 @@ TEST_F(GoldenPictures, Title) {
 
 TEST_F(GoldenPictures, PausedFieldWithMissilesInFlight) {
     GameWithMissilesInFlight();
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     Tap(VK_PAUSE);
     ExpectGolden("paused_field", NextFrame());
     // The missiles take their tint from what the frame before left in the drawing state:
@@ -197,11 +197,11 @@ TEST_F(GoldenPictures, OptionsScreen) {
 
 TEST_F(GoldenPictures, GameOverWithANameTyped) {
     GameWithMissilesInFlight();
-    score = 2345;
-    shipsLeft = 0;
+    game.score = 2345;
+    game.shipsLeft = 0;
     shipList.Clear();
     Frames(1);
-    ASSERT_EQ(gameState, STATE_SHIP_LOST);
+    ASSERT_EQ(game.state, STATE_SHIP_LOST);
     Type("Ada 7");
     ExpectGolden("game_over", NextFrame());
 }

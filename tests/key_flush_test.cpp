@@ -41,7 +41,7 @@ protected:
         int frame = 0;
         TOptionsVisit visit;
         SetPresentHook([&] {
-            visit.rowAtLeaving = optionsRow;
+            visit.rowAtLeaving = optionsScreen.row;
             if (const auto action = script.find(frame); action != script.end()) action->second();
             if (frame > 30) Tap(VK_ESCAPE);
             ++frame;
@@ -85,7 +85,7 @@ TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheTitleNeitherTakesNorLeavesPresses)
     for (const int pending : {VK_ESCAPE, VK_DOWN, VK_UP}) {
         SCOPED_TRACE("pending key " + std::to_string(pending));
         ResetAsStartUp();
-        menuChoice = 2;  // Options
+        game.menuChoice = 2;  // Options
         Tap(pending);
         Tap(VK_RETURN);
         const TOptionsVisit visit = VisitOptionsFromTheMenu({
@@ -100,13 +100,13 @@ TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheTitleNeitherTakesNorLeavesPresses)
         });
         EXPECT_EQ(visit.framesShown, 4) << "the screen did not stay until its own Escape";
         EXPECT_EQ(visit.rowAtLeaving, 1) << "a press from the title moved the highlight";
-        EXPECT_EQ(gameState, STATE_TITLE);
-        EXPECT_EQ(menuChoice, 2);
+        EXPECT_EQ(game.state, STATE_TITLE);
+        EXPECT_EQ(game.menuChoice, 2);
         EXPECT_EQ(OptionsFramesIn(3), 0) << "the options screen opened again";
-        EXPECT_EQ(menuChoice, 2);
-        EXPECT_EQ(quitGame, 0);
+        EXPECT_EQ(game.menuChoice, 2);
+        EXPECT_FALSE(game.quit);
     }
-    quitGame = 0;
+    game.quit = false;
 }
 
 // From the in-game menu, Escape and Enter on Options in one frame: the menu takes the
@@ -116,8 +116,8 @@ TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheGameMenuHandsNoPressesBackToPlay) 
     QuietGame();
     Tap(VK_ESCAPE);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_GAME_MENU);
-    ASSERT_EQ(menuChoice, 2);
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
+    ASSERT_EQ(game.menuChoice, 2);
     Tap(keyFire);  // not read by the menu: pending into the options screen
     Tap(VK_ESCAPE);
     Tap(VK_RETURN);
@@ -132,9 +132,9 @@ TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheGameMenuHandsNoPressesBackToPlay) 
          }},
     });
     EXPECT_EQ(visit.framesShown, 4);
-    EXPECT_EQ(gameState, STATE_PLAYING);
+    EXPECT_EQ(game.state, STATE_PLAYING);
     EXPECT_EQ(OptionsFramesIn(20), 0);
-    EXPECT_EQ(gameState, STATE_PLAYING) << "an Escape or Pause from the options screen acted in play";
+    EXPECT_EQ(game.state, STATE_PLAYING) << "an Escape or Pause from the options screen acted in play";
     EXPECT_EQ(Missiles(), 0u) << "a fire press from before acted in play";
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), 0);
 }
@@ -168,10 +168,10 @@ protected:
 TEST_P(FocusFlush, AnEscapePendingOnTheTitle) {
     Tap(VK_ESCAPE);
     FrameWithTheEvent();
-    ASSERT_EQ(gameState, STATE_TITLE);
+    ASSERT_EQ(game.state, STATE_TITLE);
     StartGame();
     Frames(1);
-    EXPECT_EQ(gameState, Flushed() ? STATE_PLAYING : STATE_GAME_MENU);
+    EXPECT_EQ(game.state, Flushed() ? STATE_PLAYING : STATE_GAME_MENU);
 }
 
 // A fire press made in the in-game menu never fires on the way back into play: the menu
@@ -180,13 +180,13 @@ TEST_P(FocusFlush, AFirePressPendingInTheGameMenu) {
     QuietGame();
     Tap(VK_ESCAPE);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
     Tap(keyFire);
     FrameWithTheEvent();
-    ASSERT_EQ(gameState, STATE_GAME_MENU);
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
     Tap(VK_ESCAPE);
     Frames(2);
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     EXPECT_EQ(Missiles(), 0u);
 }
 
@@ -197,11 +197,11 @@ TEST_P(FocusFlush, ATurnKeyHeldInPlay) {
     Hold(keyRotateRight);
     Frames(5);
     FrameWithTheEvent();
-    if (gameState == STATE_PAUSED) {  // losing the focus pauses
+    if (game.state == STATE_PAUSED) {  // losing the focus pauses
         Tap(VK_PAUSE);
         Frames(1);
     }
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     Frames(30);  // long enough for a released turn to die down
     const float rotation = shipList.First()->rotation;
     Frames(1);

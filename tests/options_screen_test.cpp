@@ -167,14 +167,14 @@ TEST_F(OptionsScreen, UpAndDownMoveAndWrapWhileLeftAndRightDoNothing) {
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE("from row " + std::to_string(entry.start) + " key " + std::to_string(entry.key));
-        optionsRow = entry.start;
+        optionsScreen.row = entry.start;
         TSeenHighlight seen;
         const int frames = Run({Taps(entry.key), Nothing, [&] {
                                     seen = Highlighted();
                                     Tap(VK_ESCAPE);
                                 }});
         EXPECT_EQ(seen, (TSeenHighlight{entry.expected, THighlight::Blue}));
-        EXPECT_EQ(optionsRow, entry.expected);
+        EXPECT_EQ(optionsScreen.row, entry.expected);
         EXPECT_EQ(frames, 4);
         EXPECT_EQ(options.editScreen, 0);
     }
@@ -194,7 +194,7 @@ TEST_F(OptionsScreen, ABindingShowsAtOnceButIsOnlyAWorkingCopy) {
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
         options.BeginEdit();
-        optionsRow = entry.row;
+        optionsScreen.row = entry.row;
         TSeenHighlight waiting, afterInput;
         std::vector<std::uint32_t> shown, expected;
         const int frames = Run({
@@ -226,7 +226,7 @@ TEST_F(OptionsScreen, ABindingShowsAtOnceButIsOnlyAWorkingCopy) {
 }
 
 TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
-    optionsRow = 2;
+    optionsScreen.row = 2;
     bool noticeBeforeSave = true;
     std::vector<bool> noticeAfterSave;
     std::string savedNotice;
@@ -263,7 +263,7 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     EXPECT_EQ(noticeAfterSave, (std::vector<bool>{true, true, true}));
     EXPECT_EQ(savedNotice, "Options Saved");
     EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes(saved));
-    EXPECT_EQ(optionsSaved, 0);
+    EXPECT_EQ(optionsScreen.notice, TSaveNotice::None);
 
     // The next visit starts without the notice, on the Save row.
     bool noticeOnReturn = true;
@@ -281,7 +281,7 @@ TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
     WriteFileBytes("game.opt", OptionsFileBytes(custom));
     LoadOptions();
-    optionsRow = 9;
+    optionsScreen.row = 9;
     std::string notice;
     int frames = 0;
     WithFileSizeLimit(10, [&] {
@@ -300,7 +300,7 @@ TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     EXPECT_EQ(frames, 7);
     // The player is not told the options were saved.
     EXPECT_EQ(notice, "Options not saved");
-    EXPECT_EQ(optionsSaveFailed, 0) << "the notice goes when the screen is left";
+    EXPECT_EQ(optionsScreen.notice, TSaveNotice::None) << "the notice goes when the screen is left";
     EXPECT_EQ(Current(), custom);
     EXPECT_EQ(GlobalSettings(), custom);
     EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes(custom));
@@ -310,7 +310,7 @@ TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
 // turns the notice back to "Options Saved".
 TEST_F(OptionsScreen, AFailedSaveSaysWhyOnStderrAndALaterSaveIsShownAsSaved) {
     options.fileName = "no-such-folder/game.opt";
-    optionsRow = 8;
+    optionsScreen.row = 8;
     std::string afterFailure, afterSuccess;
     testing::internal::CaptureStderr();
     const int frames = Run({
@@ -339,7 +339,7 @@ TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
     WriteFileBytes("game.opt", OptionsFileBytes(custom));
     LoadOptions();
-    optionsRow = 9;
+    optionsScreen.row = 9;
     int workingFire = 0;
     const int frames = Run({
         Taps(VK_RETURN), Nothing,
@@ -387,7 +387,7 @@ TEST_F(OptionsScreen, EscapeWhileTheScreenRowWaitsActsOnlyAfterTheToggle) {
 }
 
 TEST_F(OptionsScreen, ComingBackOpensOnTheLastRowWithoutWaiting) {
-    optionsRow = 5;
+    optionsScreen.row = 5;
     Run({Taps(VK_DOWN), Taps(VK_ESCAPE)});
 
     TSeenHighlight onReturn;
@@ -409,7 +409,7 @@ TEST_F(OptionsScreen, ComingBackOpensOnTheLastRowWithoutWaiting) {
         Tap(VK_ESCAPE);
     }});
     EXPECT_EQ(onReturn, (TSeenHighlight{10, THighlight::Blue}));
-    EXPECT_EQ(optionsCapturing, 0);
+    EXPECT_FALSE(optionsScreen.capturing);
 }
 
 }  // namespace

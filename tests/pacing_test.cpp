@@ -1,10 +1,12 @@
-// The frame schedule, driven by a hand-moved clock: 60 frames a second in 16/17 ms steps,
-// early frames wait, late ones go at once and restart the schedule.
+// The frame schedule, driven by a hand-moved clock in microseconds: 60 frames a second in
+// steps of 16666 and 16667 µs, early frames wait, late ones go at once and restart the
+// schedule.
 #include "platform/clock.h"
 #include "platform/display.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -14,12 +16,13 @@ protected:
     void SetUp() override { UseManualClock(5000); }
     void TearDown() override { UseRealClock(); }
 
-    // One frame as PresentFrame paces it: ask how long to wait, then sleep that long (which moves
-    // the manual clock). Returns the wait.
-    int PaceFrame() {
-        const int wait = pacer_.NextWait(ElapsedMilliseconds());
-        SleepMilliseconds(wait);
-        return wait;
+    // One frame as PresentFrame paces it: wait for the frame's due time (which moves the
+    // manual clock). Returns how long that took.
+    std::int64_t PaceFrame() {
+        const std::int64_t before = ElapsedMicroseconds();
+        const std::int64_t due = WaitForDueFrame(pacer_);
+        EXPECT_EQ(ElapsedMicroseconds(), due) << "shown when due, or at once when late";
+        return ElapsedMicroseconds() - before;
     }
 
     TFramePacer pacer_;
@@ -27,42 +30,56 @@ protected:
 
 TEST_F(PacingTest, FirstFrameIsShownAtOnce) { EXPECT_EQ(PaceFrame(), 0); }
 
-TEST_F(PacingTest, InstantFramesStepSixteenSeventeenSeventeenAndSixtyTakeOneSecond) {
+TEST_F(PacingTest, InstantFramesStepSixteenAndTwoThirdsMillisecondsAndSixtyTakeExactlyOneSecond) {
     PaceFrame();
-    const int start = ElapsedMilliseconds();
-    std::vector<int> steps;
+    const std::int64_t start = ElapsedMicroseconds();
+    std::vector<std::int64_t> steps;
     for (int frame = 0; frame < 60; ++frame) steps.push_back(PaceFrame());
-    EXPECT_EQ(ElapsedMilliseconds() - start, 1000);
-    EXPECT_EQ(std::vector<int>(steps.begin(), steps.begin() + 6), (std::vector<int>{16, 17, 17, 16, 17, 17}));
+    EXPECT_EQ(ElapsedMicroseconds() - start, 1000000);
+    EXPECT_EQ(std::vector<std::int64_t>(steps.begin(), steps.begin() + 6),
+              (std::vector<std::int64_t>{16666, 16667, 16667, 16666, 16667, 16667}));
 }
 
 TEST_F(PacingTest, LongRunDoesNotDrift) {
     PaceFrame();
-    const int start = ElapsedMilliseconds();
+    const std::int64_t start = ElapsedMicroseconds();
     for (int frame = 0; frame < 60 * 60; ++frame) PaceFrame();
-    EXPECT_EQ(ElapsedMilliseconds() - start, 60 * 1000);
+    EXPECT_EQ(ElapsedMicroseconds() - start, 60 * 1000000);
 }
 
-TEST_F(PacingTest, EarlyFrameWaitsOnlyForWhatIsLeft) {
+TEST_F(PacingTest, EarlyFrameWaitsOnlyForWhatIsLeftToTheMicrosecond) {
     PaceFrame();
     AdvanceManualClock(10);  // the frame took 10 ms to draw
-    EXPECT_EQ(PaceFrame(), 6);
-    AdvanceManualClock(17);  // ready exactly when due: no wait...
+    EXPECT_EQ(PaceFrame(), 6666);
+    AdvanceManualClockMicroseconds(16667 - 1);  // ready a microsecond before it is due
+    EXPECT_EQ(PaceFrame(), 1);
+    AdvanceManualClockMicroseconds(16667);  // ready exactly when due: no wait...
     EXPECT_EQ(PaceFrame(), 0);
-    // ...and not late either, so the schedule (and its carry) runs on: a restart would give 16.
-    EXPECT_EQ(PaceFrame(), 17);
+    AdvanceManualClockMicroseconds(16666);
+    EXPECT_EQ(PaceFrame(), 0);
+    // ...and not late either, so the schedule runs on: a restart would give 16666.
+    EXPECT_EQ(PaceFrame(), 16667);
 }
 
 TEST_F(PacingTest, LateFrameIsShownAtOnceAndTheScheduleRestartsFromThen) {
-    PaceFrame();
-    PaceFrame();              // carry now 40
-    AdvanceManualClock(100);  // a long hitch
-    EXPECT_EQ(PaceFrame(), 0);
-    // Lost time is not made up: the next frames follow the normal pattern from the late one,
-    // as if the schedule had just begun (carry back to zero).
-    std::vector<int> steps;
-    for (int frame = 0; frame < 3; ++frame) steps.push_back(PaceFrame());
-    EXPECT_EQ(steps, (std::vector<int>{16, 17, 17}));
+    const struct {
+        const char* what;
+        std::int64_t lateUs;
+    } cases[] = {{"a long hitch", 100000}, {"a microsecond late", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pacer_.Reset();
+        PaceFrame();
+        PaceFrame();
+        PaceFrame();  // three frames in: the next is due 16667 µs on
+        AdvanceManualClockMicroseconds(16667 + c.lateUs);
+        EXPECT_EQ(PaceFrame(), 0);
+        // Lost time is not made up: the next frames follow the normal pattern from the
+        // late one, as if the schedule had just begun.
+        std::vector<std::int64_t> steps;
+        for (int frame = 0; frame < 3; ++frame) steps.push_back(PaceFrame());
+        EXPECT_EQ(steps, (std::vector<std::int64_t>{16666, 16667, 16667}));
+    }
 }
 
 TEST_F(PacingTest, ResetStartsTheScheduleAfresh) {
@@ -71,7 +88,24 @@ TEST_F(PacingTest, ResetStartsTheScheduleAfresh) {
     AdvanceManualClock(3);
     pacer_.Reset();
     EXPECT_EQ(PaceFrame(), 0);
-    EXPECT_EQ(PaceFrame(), 16);
+    EXPECT_EQ(PaceFrame(), 16666);
+}
+
+// A loop that is called back (the browser's) asks whether a frame is due without waiting:
+// the answer is what the wait would be, and asking moves nothing.
+TEST_F(PacingTest, TimeUntilDueAnswersWithoutMovingTheSchedule) {
+    EXPECT_EQ(pacer_.TimeUntilDue(ElapsedMicroseconds()), 0);  // the first frame: at once
+    PaceFrame();
+    AdvanceManualClock(10);
+    for (int asked = 0; asked < 3; ++asked) EXPECT_EQ(pacer_.TimeUntilDue(ElapsedMicroseconds()), 6666);
+    AdvanceManualClockMicroseconds(6666);
+    EXPECT_EQ(pacer_.TimeUntilDue(ElapsedMicroseconds()), 0);
+    EXPECT_EQ(PaceFrame(), 0);
+    EXPECT_EQ(pacer_.TimeUntilDue(ElapsedMicroseconds()), 16667);
+    AdvanceManualClock(50);  // late
+    EXPECT_EQ(pacer_.TimeUntilDue(ElapsedMicroseconds()), 0);
+    EXPECT_EQ(PaceFrame(), 0);
+    EXPECT_EQ(pacer_.TimeUntilDue(ElapsedMicroseconds()), 16666) << "counted from the late frame";
 }
 
 }  // namespace
@@ -92,10 +126,10 @@ TEST(BrowserPacingTest, SixtyFramesASecondAtCommonRefreshRates) {
         int refreshesWithoutFrame = 0;
         const int refreshes = static_cast<int>(10.0 * test.refreshesPerSecond);
         for (int refresh = 0; refresh < refreshes; ++refresh) {
-            // The refresh times as the browser gives them, in whole milliseconds as the clock
-            // reads them.
-            const int now = 5000 + static_cast<int>(refresh * 1000.0 / test.refreshesPerSecond);
-            if (pacer.TakeFrameIfDue(now)) {
+            // The refresh times as the browser gives them, in whole microseconds as the
+            // clock reads them.
+            const auto nowUs = static_cast<std::int64_t>(5000000.0 + refresh * 1000000.0 / test.refreshesPerSecond);
+            if (pacer.TakeFrameIfDue(nowUs)) {
                 ++frames;
             } else {
                 ++refreshesWithoutFrame;
@@ -112,11 +146,11 @@ TEST(BrowserPacingTest, SixtyFramesASecondAtCommonRefreshRates) {
 // per refresh, rather than running the missed frames back to back.
 TEST(BrowserPacingTest, AfterALongGapTheScheduleStartsAgain) {
     TFramePacer pacer;
-    int now = 1000;
-    for (int refresh = 0; refresh < 60; ++refresh, now += 16) pacer.TakeFrameIfDue(now);
-    now += 5000;
-    EXPECT_TRUE(pacer.TakeFrameIfDue(now));
-    EXPECT_FALSE(pacer.TakeFrameIfDue(now + 1));
-    EXPECT_FALSE(pacer.TakeFrameIfDue(now + 8));
-    EXPECT_TRUE(pacer.TakeFrameIfDue(now + 17));
+    std::int64_t nowUs = 1000000;
+    for (int refresh = 0; refresh < 60; ++refresh, nowUs += 16667) pacer.TakeFrameIfDue(nowUs);
+    nowUs += 5000000;
+    EXPECT_TRUE(pacer.TakeFrameIfDue(nowUs));
+    EXPECT_FALSE(pacer.TakeFrameIfDue(nowUs + 1000));
+    EXPECT_FALSE(pacer.TakeFrameIfDue(nowUs + 8000));
+    EXPECT_TRUE(pacer.TakeFrameIfDue(nowUs + 16667));
 }

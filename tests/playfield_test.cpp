@@ -42,7 +42,7 @@ TEST_F(PlayfieldTest, StruckAsteroidsBreakBySize) {
     for (const Case& c : cases) {
         ClearField();
         ClearPlayedSounds();
-        score = 0;
+        game.score = 0;
         TAsteroid::SetSpeedBonus(1);
         TAsteroid& asteroid = OnlyAsteroid(300, 200, c.size);
         asteroid.x = 300.7f;
@@ -50,7 +50,7 @@ TEST_F(PlayfieldTest, StruckAsteroidsBreakBySize) {
         TMissile::Create(300, 200, 0, 0, 0, OWNER_PLAYER);
         TAsteroid::UpdateAll();
         EXPECT_EQ(asteroidList.Count(), c.fragments) << "size " << c.size;
-        EXPECT_EQ(score, c.points);
+        EXPECT_EQ(game.score, c.points);
         EXPECT_TRUE(missileList.IsEmpty());
         EXPECT_EQ(sparkList.Count(), 500u);
         EXPECT_EQ(SoundsPlayed(c.sound), 1);
@@ -70,16 +70,16 @@ TEST_F(PlayfieldTest, ALargeAsteroidOnTheShieldIsUsedUpInOneFrame) {
     TAsteroid::Create(50, 50, 1);  // far away: keeps the level going
     TAsteroid& asteroid = OnlyAsteroid(400, 300, 3);
     asteroid.dx = asteroid.dy = 0;
-    shieldOn = 1;  // as left by the ship's last update
-    score = 0;
+    shield.on = true;  // as left by the ship's last update
+    game.score = 0;
     TAsteroid::UpdateAll();
     // Fragments are updated later in the same pass and break on the shield too:
     // 2 medium, then 4 small, 12 points, 7 bursts; the ship is unharmed.
     EXPECT_EQ(asteroidList.Count(), 1u);
-    EXPECT_EQ(score, 12);
+    EXPECT_EQ(game.score, 12);
     EXPECT_EQ(sparkList.Count(), 7u * 500u);
     EXPECT_EQ(shipList.Count(), 1u);
-    EXPECT_EQ(shieldCharge, 100.0f);
+    EXPECT_EQ(shield.charge, 100.0f);
 }
 
 TEST_F(PlayfieldTest, AnAsteroidRunningIntoTheUnshieldedShipDestroysItAndCarriesOn) {
@@ -89,8 +89,8 @@ TEST_F(PlayfieldTest, AnAsteroidRunningIntoTheUnshieldedShipDestroysItAndCarries
     const float dx = asteroid.dx;
     TAsteroid::UpdateAll();
     EXPECT_TRUE(shipList.IsEmpty());
-    EXPECT_EQ(shipsLeft, 2);
-    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_EQ(game.shipsLeft, 2);
+    EXPECT_EQ(game.state, STATE_SHIP_LOST);
     ASSERT_EQ(asteroidList.Count(), 1u);
     EXPECT_EQ(asteroidList.First()->dx, dx);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 1);
@@ -102,9 +102,9 @@ TEST_F(PlayfieldTest, TwoMissilesOnOneAsteroidBothBreakIt) {
     asteroid.dx = asteroid.dy = 0;
     TMissile::Create(200, 200, 0, 0, 0, OWNER_PLAYER);
     TMissile::Create(202, 200, 0, 0, 0, OWNER_UFO);
-    score = 0;
+    game.score = 0;
     TAsteroid::UpdateAll();
-    EXPECT_EQ(score, 6);
+    EXPECT_EQ(game.score, 6);
     EXPECT_TRUE(missileList.IsEmpty());
     EXPECT_EQ(SoundsPlayed("res/sm.wav"), 2);
 }
@@ -116,10 +116,10 @@ TEST_F(PlayfieldTest, ASaucerTouchingAnAsteroidIsRemovedWithoutPointsOfItsOwn) {
     TUfo::Create();
     ufoList.First()->x = 200;
     ufoList.First()->y = 200;
-    score = 0;
+    game.score = 0;
     TAsteroid::UpdateAll();
     EXPECT_TRUE(ufoList.IsEmpty());
-    EXPECT_EQ(score, 3);
+    EXPECT_EQ(game.score, 3);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 0);
 }
 

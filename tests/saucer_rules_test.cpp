@@ -1,7 +1,7 @@
-// The flying saucer's flight and looks: where it comes in, how it steers toward its
-// waypoint and picks the next one ahead, that it leaves at the far edge, its animation on
-// the clock, the aim of its shots with an aiming error of one degree, and what ramming a
-// shielded ship does to each side.
+// The flying saucer's rules: where it comes in, how it steers toward its waypoint and
+// picks the next one ahead, that it leaves at the far edge (and only beyond 20 pixels out),
+// its animation on the clock, its turret, the aim and timing of its shots, what a player's
+// missile scores on it, and what ramming the ship, shielded or not, does to each side.
 #include <cmath>
 #include <set>
 
@@ -201,7 +201,7 @@ TEST_F(SaucerRules, AnimatesOneFrameEachTimeMoreThanFiftyMillisecondsHavePassed)
 // -1, 0 or +1 degrees, all three in time, and carries the saucer's velocity truncated to
 // whole pixels.
 TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
-    ufoAimError = 1;
+    ufoSchedule.aimError = 1;
     TShip::Create();
     TUfo::Create();
     TUfo& ufo = *ufoList.First();
@@ -212,7 +212,7 @@ TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
     // To the ship at (400, 300): (299, 99) once truncated, 18.3 degrees, so 18.
     std::set<int> angles;
     for (int shot = 0; shot < 60; ++shot) {
-        AdvanceManualClock(fireInterval + 1);
+        AdvanceManualClock(ufoSchedule.fireInterval + 1);
         ufo.AimAndFire();
         ASSERT_EQ(missileList.Count(), 1u) << "one shot per call once due";
         const TMissile& missile = *missileList.First();
@@ -246,13 +246,13 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         ClearField();
         TAsteroid::Create(60, 60, 3);  // far off: keeps the level going
         asteroidList.First()->dx = asteroidList.First()->dy = 0;
-        score = 0;
+        game.score = 0;
         if (c.shield) Hold(keyShield);
         Frames(1);  // the ship's update raises the shield (or not)
-        ASSERT_EQ(shieldOn, c.shield ? 1 : 0);
-        const float charge = shieldCharge;
+        ASSERT_EQ(shield.on, c.shield);
+        const float charge = shield.charge;
         ClearPlayedSounds();
-        ufoLastSpawn = ElapsedMilliseconds();  // no saucer of the schedule's own in this frame
+        ufoSchedule.lastSpawn = ElapsedMilliseconds();  // no saucer of the schedule's own in this frame
         TUfo::Create();
         TUfo& ufo = *ufoList.First();
         ufo.x = 410.6f;
@@ -260,12 +260,12 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         // The ship is updated first with the shield still held, then the saucer runs in.
         Frames(1);
         EXPECT_TRUE(ufoList.IsEmpty());
-        EXPECT_EQ(score, 0);
+        EXPECT_EQ(game.score, 0);
         EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), c.explosions);
         ASSERT_EQ(sparkList.Count(), c.sparks);
         EXPECT_EQ(shipList.Count(), c.shipSurvives ? 1u : 0u);
-        EXPECT_EQ(shipsLeft, c.shipSurvives ? 3 : 2);
-        EXPECT_EQ(gameState, c.shipSurvives ? STATE_PLAYING : STATE_SHIP_LOST);
+        EXPECT_EQ(game.shipsLeft, c.shipSurvives ? 3 : 2);
+        EXPECT_EQ(game.state, c.shipSurvives ? STATE_PLAYING : STATE_SHIP_LOST);
         // One burst from the saucer's truncated position; the bare ship adds its own.
         std::size_t atSaucer = 0, atShip = 0;
         sparkList.ForEach([&](TSpark& spark) {
@@ -275,9 +275,107 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         EXPECT_EQ(atSaucer, 500u);
         EXPECT_EQ(atShip, c.shipSurvives ? 0u : 500u);
         if (c.shield) {
-            EXPECT_NEAR(shieldCharge, charge - 1, 1e-4) << "only the held shield's own drain";
+            EXPECT_NEAR(shield.charge, charge - 1, 1e-4) << "only the held shield's own drain";
         }
         Release(keyShield);
+    }
+}
+
+TEST_F(SaucerRules, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
+    ufoSchedule.aimError = 0;
+    TShip::Create();
+    TUfo::SetFireInterval(900);
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    ufo.x = 100;
+    ufo.y = 300;
+    struct Case {
+        float turret;
+        int aim;
+        float expected;
+    };
+    const Case cases[] = {{-1, 0, -1}, {1, 0, -1}, {10, 0, 8}, {-10, 0, -8}, {0, 0, 0}};
+    for (const Case& c : cases) {
+        ufo.turretAngle = c.turret;
+        ufo.AimAndFire();  // the ship is straight to the right: aim 0
+        EXPECT_EQ(ufo.turretAngle, c.expected) << c.turret;
+    }
+    // Those calls came in the creation millisecond: nothing fired yet.
+    EXPECT_TRUE(missileList.IsEmpty());
+    AdvanceManualClock(1);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList.Count(), 1u);
+    EXPECT_EQ(missileList.First()->owner, OWNER_UFO);
+    EXPECT_EQ(missileList.First()->rotation, 0.0f);
+    AdvanceManualClock(900);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList.Count(), 1u);  // more than the interval apart
+    AdvanceManualClock(1);
+    ufo.AimAndFire();
+    EXPECT_EQ(missileList.Count(), 2u);
+}
+
+TEST_F(SaucerRules, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    const float turret = ufo.turretAngle;
+    for (int update = 0; update < 30; ++update) {
+        AdvanceManualClock(17);
+        TUfo::UpdateAll();
+    }
+    EXPECT_TRUE(missileList.IsEmpty());
+    EXPECT_EQ(ufo.turretAngle, turret);
+    EXPECT_NE(ufo.x, ufo.side == 1 ? 820.0f : -20.0f);
+    EXPECT_GE(SoundsPlayed("res/ufothrust.wav"), 1);
+}
+
+TEST_F(SaucerRules, APlayerMissileScoresTenAndTwoScoreTwenty) {
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    ufo.x = 300;
+    ufo.y = 300;
+    TMissile::Create(300, 300, 0, 0, 0, OWNER_PLAYER);
+    TMissile::Create(302, 300, 0, 0, 0, OWNER_PLAYER);
+    TMissile::Create(300, 302, 0, 0, 0, OWNER_UFO);  // never hits a saucer
+    game.score = 0;
+    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_EQ(game.score, 20);
+    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_EQ(missileList.Count(), 1u);
+}
+
+TEST_F(SaucerRules, RammingTheUnshieldedShipDestroysBothForNoPoints) {
+    game.shipsLeft = 3;
+    game.score = 0;
+    TShip::Create();
+    TUfo::Create();
+    TUfo& ufo = *ufoList.First();
+    ufo.x = 400;
+    ufo.y = 300;
+    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_TRUE(shipList.IsEmpty());
+    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_EQ(game.score, 0);
+    EXPECT_EQ(sparkList.Count(), 1000u);
+    EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);
+}
+
+TEST_F(SaucerRules, LeavesOnlyBeyondTwentyPixelsOutside) {
+    struct Case {
+        float x;
+        bool alive;
+    };
+    const Case cases[] = {{820, true}, {-20, true}, {820.5f, false}, {-20.5f, false}};
+    for (const Case& c : cases) {
+        ClearField();
+        TUfo::Create();
+        TUfo& ufo = *ufoList.First();
+        ufo.speed = 0;
+        ufo.dx = ufo.dy = 0;
+        ufo.x = c.x;
+        ufo.y = 300;
+        TUfo::UpdateAll();
+        EXPECT_EQ(!ufoList.IsEmpty(), c.alive) << c.x;
     }
 }
 

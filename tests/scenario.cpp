@@ -53,7 +53,7 @@ void GameScenario::Frames(int count) {
 }
 
 void GameScenario::StartGame() {
-    menuChoice = 1;
+    game.menuChoice = 1;
     Tap(VK_RETURN);
     Frames(1);
 }

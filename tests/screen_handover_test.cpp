@@ -64,19 +64,19 @@ TEST_P(PlayKeysAndTheGameMenu, OpensOnOptionsAndWaitsForItsOwnKeys) {
     QuietGame();
     TapEachInAFrame(GetParam().keys);
     Frames(120);  // two seconds of play
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     Tap(VK_ESCAPE);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_GAME_MENU);
-    EXPECT_EQ(menuChoice, 2);
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
+    EXPECT_EQ(game.menuChoice, 2);
     Frames(30);
-    EXPECT_EQ(gameState, STATE_GAME_MENU);
-    EXPECT_EQ(menuChoice, 2);
-    EXPECT_EQ(quitGame, 0);
+    EXPECT_EQ(game.state, STATE_GAME_MENU);
+    EXPECT_EQ(game.menuChoice, 2);
+    EXPECT_FALSE(game.quit);
 
     Tap(VK_DOWN);  // a key pressed while the menu shows does act
     Frames(1);
-    EXPECT_EQ(menuChoice, 3);
+    EXPECT_EQ(game.menuChoice, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, PlayKeysAndTheGameMenu,
@@ -93,46 +93,46 @@ TEST_F(ScreenHandOver, KeysTappedWithEscapeDoNotActInTheMenu) {
     Tap(VK_DOWN);
     Tap(VK_RETURN);
     Frames(3);
-    EXPECT_EQ(gameState, STATE_GAME_MENU);
-    EXPECT_EQ(menuChoice, 2);
-    EXPECT_EQ(quitGame, 0);
+    EXPECT_EQ(game.state, STATE_GAME_MENU);
+    EXPECT_EQ(game.menuChoice, 2);
+    EXPECT_FALSE(game.quit);
 }
 
 // Still thrusting (Up held, Down tapped) as the last ship blows up, then Enter at the
 // prompt: the title shows Start highlighted, and the next Enter starts a game.
 TEST_F(ScreenHandOver, TheLastShipsKeysDoNotReachTheTitle) {
     QuietGame();
-    shipsLeft = 1;
+    game.shipsLeft = 1;
     Hold(VK_UP);
     Frames(5);
     Tap(VK_DOWN);
     Tap(VK_UP);
-    shieldCharge = 1;
+    shield.charge = 1;
     Hold(keyShield);
     Frames(1);
     Release(keyShield);
-    ASSERT_EQ(gameState, STATE_SHIP_LOST);
-    ASSERT_EQ(shipsLeft, 0);
+    ASSERT_EQ(game.state, STATE_SHIP_LOST);
+    ASSERT_EQ(game.shipsLeft, 0);
     Tap(VK_DOWN);  // not read by the game-over screen
     Frames(10);
     Tap(VK_RETURN);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_TITLE);
+    ASSERT_EQ(game.state, STATE_TITLE);
     Frames(30);
-    EXPECT_EQ(menuChoice, 1);
+    EXPECT_EQ(game.menuChoice, 1);
     Release(VK_UP);
     Tap(VK_RETURN);
     Frames(1);
-    EXPECT_EQ(gameState, STATE_PLAYING);
-    EXPECT_EQ(quitGame, 0);
+    EXPECT_EQ(game.state, STATE_PLAYING);
+    EXPECT_FALSE(game.quit);
 }
 
 struct CarriedCase {
     const char* label;
-    int key;          // tapped on the title, before Start
-    int firstState;   // the state after the first playing frame
-    bool screenshot;  // whether a screenshot was written
-    bool missile;     // whether a missile flies
+    int key;                // tapped on the title, before Start
+    TGameState firstState;  // the state after the first playing frame
+    bool screenshot;        // whether a screenshot was written
+    bool missile;           // whether a missile flies
 };
 
 void PrintTo(const CarriedCase& c, std::ostream* out) { *out << c.label; }
@@ -145,12 +145,12 @@ TEST_P(TitleIntoPlay, HandsOnPauseEscapeAndF2Only) {
     const CarriedCase& c = GetParam();
     Tap(c.key == 0 ? keyFire : c.key);
     Frames(1);
-    ASSERT_EQ(gameState, STATE_TITLE);
+    ASSERT_EQ(game.state, STATE_TITLE);
     StartGame();
-    ASSERT_EQ(gameState, STATE_PLAYING);
+    ASSERT_EQ(game.state, STATE_PLAYING);
     missileList.Clear();
     Frames(1);
-    EXPECT_EQ(gameState, c.firstState);
+    EXPECT_EQ(game.state, c.firstState);
     EXPECT_EQ(!std::filesystem::is_empty(folder), c.screenshot);
     EXPECT_EQ(!missileList.IsEmpty(), c.missile);
 }
@@ -170,20 +170,20 @@ TEST_F(ScreenHandOver, AKeyHeldAsThePromptOpensActsOnlyWhenPressedAgain) {
         ResetAsStartUp();
         QuietGame();
         const int key = gameOver ? VK_RETURN : VK_SPACE;
-        shipsLeft = gameOver ? 1 : 2;
+        game.shipsLeft = gameOver ? 1 : 2;
         Hold(key);
         Frames(2);
-        shieldCharge = 1;  // the shield overheats: the ship is lost in the next frame
+        shield.charge = 1;  // the shield overheats: the ship is lost in the next frame
         Hold(keyShield);
         Frames(20);
         Release(keyShield);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
         Release(key);
         Frames(5);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
         Tap(key);
         Frames(1);
-        EXPECT_EQ(gameState, gameOver ? STATE_TITLE : STATE_PLAYING);
+        EXPECT_EQ(game.state, gameOver ? STATE_TITLE : STATE_PLAYING);
     }
 }
 

@@ -57,7 +57,8 @@ TEST_F(ScreensTest, CentredTextRoundsTowardZeroAndLandsInTheMiddle) {
 TEST_F(ScreensTest, TheMenuHighlightIsABlueBoxOverTheChosenItem) {
     ClearField();
     struct Case {
-        int state, choice, boxY;
+        TGameState state;
+        int choice, boxY;
     };
     const Case cases[] = {{STATE_TITLE, 1, 200},
                           {STATE_TITLE, 3, 300},
@@ -65,8 +66,8 @@ TEST_F(ScreensTest, TheMenuHighlightIsABlueBoxOverTheChosenItem) {
                           {STATE_TITLE, 4, -1},
                           {STATE_GAME_MENU, 1, -1}};
     for (const Case& c : cases) {
-        gameState = c.state;
-        menuChoice = c.choice;
+        game.state = c.state;
+        game.menuChoice = c.choice;
         std::uint32_t corner = 0, outside = 0, below = 0;
         SetPresentHook([&] {
             if (c.boxY < 0) return;
@@ -96,7 +97,7 @@ TEST_F(ScreensTest, TheMenuHighlightIsABlueBoxOverTheChosenItem) {
 TEST_F(ScreensTest, TheHeadsUpTextShowsScoreAndLevelTopLeft) {
     StartGame();
     ClearField();
-    score = 1234;
+    game.score = 1234;
     int lit = 0;
     SetPresentHook([&] {
         for (int y = 10; y < 50; ++y)

@@ -55,8 +55,8 @@ TEST_F(HeldShieldSound, TwoSecondsHeldStayBelowClippingAtTheLoudnessOfTheGame) {
     constexpr int kHeldMilliseconds = 2000;
     std::vector<std::size_t> starts;  // in sample frames of the output
     TFramePacer pacer;
-    for (int now = pacer.NextWait(0); now < kHeldMilliseconds; now += pacer.NextWait(now)) {
-        const std::size_t frameAt = static_cast<std::size_t>(now) * kSoundMixRate / 1000;
+    for (std::int64_t nowUs = pacer.NextWait(0); nowUs < kHeldMilliseconds * 1000; nowUs += pacer.NextWait(nowUs)) {
+        const std::size_t frameAt = static_cast<std::size_t>(nowUs) * kSoundMixRate / 1000000;
         starts.push_back((frameAt / kSoundMixBlockSamples + 1) * kSoundMixBlockSamples);
     }
     ASSERT_GT(starts.size(), 100u);

@@ -1,4 +1,5 @@
-// The ship's motion, firing, shield meter and collisions, and the saucer's aim and fire.
+// The ship's motion, firing, shield meter and collisions (the saucer's own rules are in
+// saucer_rules_test.cpp).
 #include <cmath>
 
 #include "platform/clock.h"
@@ -7,7 +8,6 @@
 #include "playfield/missile.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
-#include "playfield/ufo.h"
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
@@ -31,8 +31,8 @@ TEST_F(ShipTest, ANewShipIsAtTheCentreAtRestWithAFullMeter) {
     EXPECT_EQ(ship->y, 300.0f);
     EXPECT_EQ(ship->dx, 0.0f);
     EXPECT_EQ(ship->rotation, 0.0f);
-    EXPECT_EQ(shieldCharge, 100.0f);
-    EXPECT_EQ(shieldOn, 0);
+    EXPECT_EQ(shield.charge, 100.0f);
+    EXPECT_FALSE(shield.on);
 }
 
 TEST_F(ShipTest, TurningFromRestAcceleratesToFourDegreesAndDampsAfterRelease) {
@@ -121,25 +121,25 @@ TEST_F(ShipTest, AMissileInheritsTheTruncatedHeadingAndVelocity) {
 }
 
 TEST_F(ShipTest, TheShieldLastsNinetyNineUpdatesAndTheHundredthDestroysTheShip) {
-    shipsLeft = 3;
+    game.shipsLeft = 3;
     Hold(keyShield);
     for (int update = 1; update <= 99; ++update) TShip::UpdateAll();
     EXPECT_EQ(shipList.Count(), 1u);
-    EXPECT_NEAR(shieldCharge, 1.0f, 1e-3);
+    EXPECT_NEAR(shield.charge, 1.0f, 1e-3);
     TShip::UpdateAll();
     EXPECT_TRUE(shipList.IsEmpty());
-    EXPECT_EQ(shipsLeft, 2);
-    EXPECT_EQ(gameState, STATE_SHIP_LOST);
+    EXPECT_EQ(game.shipsLeft, 2);
+    EXPECT_EQ(game.state, STATE_SHIP_LOST);
     EXPECT_EQ(sparkList.Count(), 500u);
 }
 
 TEST_F(ShipTest, TheMeterRecoversByATenthAndStopsAtAHundred) {
-    shieldCharge = 99.95f;
+    shield.charge = 99.95f;
     TShip::UpdateAll();
-    EXPECT_EQ(shieldCharge, 100.0f);
-    shieldCharge = 50;
+    EXPECT_EQ(shield.charge, 100.0f);
+    shield.charge = 50;
     for (int update = 0; update < 10; ++update) TShip::UpdateAll();
-    EXPECT_NEAR(shieldCharge, 51.0f, 1e-3);
+    EXPECT_NEAR(shield.charge, 51.0f, 1e-3);
 }
 
 TEST(ShieldMeter, ColourByCharge) {
@@ -160,21 +160,21 @@ TEST(ShieldMeter, ColourByCharge) {
 }
 
 TEST_F(ShipTest, ASaucerMissileCostsOneShipAndFivePointsTheSecondFliesOn) {
-    shipsLeft = 3;
-    score = 0;
+    game.shipsLeft = 3;
+    game.score = 0;
     TMissile::Create(400, 300, 0, 0, 0, OWNER_UFO);
     TMissile::Create(401, 300, 0, 0, 0, OWNER_UFO);
     TMissile::Create(400, 300, 0, 0, 0, OWNER_PLAYER);  // never hurts the ship
     TShip::UpdateAll();
     EXPECT_TRUE(shipList.IsEmpty());
-    EXPECT_EQ(shipsLeft, 2);
-    EXPECT_EQ(score, 5);
+    EXPECT_EQ(game.shipsLeft, 2);
+    EXPECT_EQ(game.score, 5);
     EXPECT_EQ(missileList.Count(), 2u);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);  // Collide's and Destroy's
 }
 
 TEST_F(ShipTest, TheShieldStopsSaucerMissilesOnlyWithinItsUnscaledPicture) {
-    shieldOn = 1;
+    shield.on = true;
     Hold(keyShield);
     TMissile::Create(405, 300, 0, 0, 0, OWNER_UFO);  // inside the 32 × 32 shield
     TMissile::Create(400, 328, 0, 0, 0, OWNER_UFO);  // in the drawn ring only
@@ -182,107 +182,7 @@ TEST_F(ShipTest, TheShieldStopsSaucerMissilesOnlyWithinItsUnscaledPicture) {
     EXPECT_EQ(shipList.Count(), 1u);
     EXPECT_EQ(missileList.Count(), 1u);
     EXPECT_EQ(missileList.First()->y, 328.0f);
-    EXPECT_NEAR(shieldCharge, 99.0f, 1e-4);  // only the held shield drained it
-}
-
-using SaucerTest = GameScenario;
-
-TEST_F(SaucerTest, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
-    ufoAimError = 0;
-    TShip::Create();
-    TUfo::SetFireInterval(900);
-    TUfo::Create();
-    TUfo& ufo = *ufoList.First();
-    ufo.x = 100;
-    ufo.y = 300;
-    struct Case {
-        float turret;
-        int aim;
-        float expected;
-    };
-    const Case cases[] = {{-1, 0, -1}, {1, 0, -1}, {10, 0, 8}, {-10, 0, -8}, {0, 0, 0}};
-    for (const Case& c : cases) {
-        ufo.turretAngle = c.turret;
-        ufo.AimAndFire();  // the ship is straight to the right: aim 0
-        EXPECT_EQ(ufo.turretAngle, c.expected) << c.turret;
-    }
-    // Those calls came in the creation millisecond: nothing fired yet.
-    EXPECT_TRUE(missileList.IsEmpty());
-    AdvanceManualClock(1);
-    ufo.AimAndFire();
-    EXPECT_EQ(missileList.Count(), 1u);
-    EXPECT_EQ(missileList.First()->owner, OWNER_UFO);
-    EXPECT_EQ(missileList.First()->rotation, 0.0f);
-    AdvanceManualClock(900);
-    ufo.AimAndFire();
-    EXPECT_EQ(missileList.Count(), 1u);  // more than the interval apart
-    AdvanceManualClock(1);
-    ufo.AimAndFire();
-    EXPECT_EQ(missileList.Count(), 2u);
-}
-
-TEST_F(SaucerTest, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
-    TUfo::Create();
-    TUfo& ufo = *ufoList.First();
-    const float turret = ufo.turretAngle;
-    for (int update = 0; update < 30; ++update) {
-        AdvanceManualClock(17);
-        TUfo::UpdateAll();
-    }
-    EXPECT_TRUE(missileList.IsEmpty());
-    EXPECT_EQ(ufo.turretAngle, turret);
-    EXPECT_NE(ufo.x, ufo.side == 1 ? 820.0f : -20.0f);
-    EXPECT_GE(SoundsPlayed("res/ufothrust.wav"), 1);
-}
-
-TEST_F(SaucerTest, APlayerMissileScoresTenAndTwoScoreTwenty) {
-    TUfo::Create();
-    TUfo& ufo = *ufoList.First();
-    ufo.x = 300;
-    ufo.y = 300;
-    TMissile::Create(300, 300, 0, 0, 0, OWNER_PLAYER);
-    TMissile::Create(302, 300, 0, 0, 0, OWNER_PLAYER);
-    TMissile::Create(300, 302, 0, 0, 0, OWNER_UFO);  // never hits a saucer
-    score = 0;
-    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
-    EXPECT_EQ(score, 20);
-    EXPECT_TRUE(ufoList.IsEmpty());
-    EXPECT_EQ(missileList.Count(), 1u);
-}
-
-TEST_F(SaucerTest, RammingTheUnshieldedShipDestroysBothForNoPoints) {
-    shipsLeft = 3;
-    score = 0;
-    TShip::Create();
-    TUfo::Create();
-    TUfo& ufo = *ufoList.First();
-    ufo.x = 400;
-    ufo.y = 300;
-    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
-    EXPECT_TRUE(shipList.IsEmpty());
-    EXPECT_TRUE(ufoList.IsEmpty());
-    EXPECT_EQ(score, 0);
-    EXPECT_EQ(sparkList.Count(), 1000u);
-    EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);
-}
-
-TEST_F(SaucerTest, LeavesOnlyBeyondTwentyPixelsOutside) {
-    struct Case {
-        float x;
-        bool alive;
-    };
-    const Case cases[] = {{820, true}, {-20, true}, {820.5f, false}, {-20.5f, false}};
-    for (const Case& c : cases) {
-        ClearField();
-        TUfo::Create();
-        TUfo& ufo = *ufoList.First();
-        ufo.speed = 0;
-        ufo.dx = ufo.dy = 0;
-        ufo.x = c.x;
-        ufo.y = 300;
-        TUfo::UpdateAll();
-        EXPECT_EQ(!ufoList.IsEmpty(), c.alive) << c.x;
-    }
+    EXPECT_NEAR(shield.charge, 99.0f, 1e-4);  // only the held shield drained it
 }
 
 }  // namespace

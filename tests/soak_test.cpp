@@ -93,12 +93,12 @@ constexpr const char* kScreenNames[kScreenCount] = {"title",     "playing",   "p
 
 TScreen ScreenShown() {
     if (OptionsScreenIsOpen()) return kOptions;
-    switch (gameState) {
+    switch (game.state) {
         case STATE_TITLE: return kTitle;
         case STATE_PLAYING: return kPlaying;
         case STATE_PAUSED: return kPaused;
         case STATE_GAME_MENU: return kGameMenu;
-        default: return shipsLeft == 0 ? kGameOver : kContinue;
+        default: return game.shipsLeft == 0 ? kGameOver : kContinue;
     }
 }
 
@@ -209,7 +209,7 @@ private:
             Want(keyShield);
         } else if (Chance(1.0 / 1500)) {
             shieldFramesLeft_ = 100 + Below(30);  // past 100 frames the shield overheats
-        } else if (ship != nullptr && carelessFramesLeft_ == 0 && shieldCharge > 10 && SomethingClose(*ship)) {
+        } else if (ship != nullptr && carelessFramesLeft_ == 0 && shield.charge > 10 && SomethingClose(*ship)) {
             Want(keyShield);
         }
     }
@@ -257,7 +257,7 @@ private:
 
     void OnTitle() {
         // Enter is read before the arrows: both in one frame act on the item before the move.
-        switch (menuChoice) {
+        switch (game.menuChoice) {
             case 1:
                 if (Chance(0.06)) Tap(VK_RETURN);
                 if (Chance(0.06)) Tap(Chance(0.5) ? VK_UP : VK_DOWN);
@@ -285,7 +285,7 @@ private:
     void OnGameMenu() {
         if (Chance(0.08)) Tap(VK_DOWN);
         if (Chance(0.05)) Tap(VK_UP);
-        if (Chance(menuChoice == 3 ? 0.008 : 0.06)) Tap(VK_RETURN);
+        if (Chance(game.menuChoice == 3 ? 0.008 : 0.06)) Tap(VK_RETURN);
         if (Chance(0.015)) Tap(VK_ESCAPE);
     }
 
@@ -322,7 +322,7 @@ private:
     }
 
     void OnGameOver() {
-        if (highScores.IsHighScore(score)) {
+        if (highScores.IsHighScore(game.score)) {
             if (Chance(0.3)) TapNameKey();
             if (Chance(0.05)) {  // two keys in one frame
                 TapNameKey();
@@ -351,13 +351,13 @@ private:
     }
 
     void OnOptions() {
-        if (optionsCapturing == 1) {
-            if (optionsRow == 1) {
+        if (optionsScreen.capturing) {
+            if (optionsScreen.row == 1) {
                 if (Chance(0.3)) Tap(VK_LEFT + Below(4));
                 // Escape and Enter do not end this wait; they act once it is over.
                 if (Chance(0.03)) Tap(Chance(0.5) ? VK_ESCAPE : VK_RETURN);
-            } else if (optionsRow <= 7) {
-                if (Chance(0.4)) Tap(BindingKey(optionsRow));
+            } else if (optionsScreen.row <= 7) {
+                if (Chance(0.4)) Tap(BindingKey(optionsScreen.row));
             }
             return;  // Save, Defaults and Exit act in the next frame by themselves
         }
@@ -381,14 +381,14 @@ private:
 
 // What the checks compare from one presented frame to the next.
 struct TSnapshot {
-    int state = STATE_TITLE;
+    TGameState state = STATE_TITLE;
     int score = 0;
     int level = 0;
     int shipsLeft = 0;
-    int newGamePending = 1;
-    int highScoreSaved = 0;
+    bool newGamePending = true;
+    bool highScoreSaved = false;
     int optionsRow = 1;
-    int optionsCapturing = 0;
+    bool optionsCapturing = false;
     bool optionsOpen = false;
     TScreen screen = kTitle;
     std::size_t asteroids = 0, missiles = 0, saucers = 0, sparks = 0, ships = 0;
@@ -397,14 +397,14 @@ struct TSnapshot {
 
 TSnapshot TakeSnapshot() {
     TSnapshot now;
-    now.state = gameState;
-    now.score = score;
-    now.level = level;
-    now.shipsLeft = shipsLeft;
-    now.newGamePending = newGamePending;
-    now.highScoreSaved = highScoreSaved;
-    now.optionsRow = optionsRow;
-    now.optionsCapturing = optionsCapturing;
+    now.state = game.state;
+    now.score = game.score;
+    now.level = game.level;
+    now.shipsLeft = game.shipsLeft;
+    now.newGamePending = game.newGamePending;
+    now.highScoreSaved = game.highScoreSaved;
+    now.optionsRow = optionsScreen.row;
+    now.optionsCapturing = optionsScreen.capturing;
     now.optionsOpen = OptionsScreenIsOpen();
     now.screen = ScreenShown();
     now.asteroids = asteroidList.Count();
@@ -412,7 +412,7 @@ TSnapshot TakeSnapshot() {
     now.saucers = ufoList.Count();
     now.sparks = sparkList.Count();
     now.ships = shipList.Count();
-    now.playerName = playerName;
+    now.playerName = game.playerName;
     return now;
 }
 
@@ -460,7 +460,7 @@ public:
             Step();
             // Once left, the options screen is no longer waiting for a key nor showing
             // "Options Saved".
-            if (!OptionsScreenIsOpen() && (optionsCapturing != 0 || optionsSaved != 0 || optionsSaveFailed != 0)) {
+            if (!OptionsScreenIsOpen() && (optionsScreen.capturing || optionsScreen.notice != TSaveNotice::None)) {
                 Broken("the options screen is left neither waiting nor saved", TakeSnapshot());
             }
         }
@@ -512,9 +512,9 @@ public:
 
 private:
     void Broken(const std::string& rule, const TSnapshot& at) {
-        broken_.Add(rule, "frame " + std::to_string(presented_) + " (state " + std::to_string(at.state) + ", level " +
-                              std::to_string(at.level) + ", score " + std::to_string(at.score) + ", ships " +
-                              std::to_string(at.shipsLeft) + ")");
+        broken_.Add(rule, "frame " + std::to_string(presented_) + " (state " +
+                              std::to_string(static_cast<int>(at.state)) + ", level " + std::to_string(at.level) +
+                              ", score " + std::to_string(at.score) + ", ships " + std::to_string(at.shipsLeft) + ")");
     }
 
     void Check(bool holds, const char* rule, const TSnapshot& at) {
@@ -527,7 +527,7 @@ private:
         // 16 2/3 ms a frame, as at 60 frames a second.
         AdvanceManualClock(presented_ % 3 == 0 ? 16 : 17);
 
-        if (quitGame == 1) {
+        if (game.quit) {
             // The program would end here. Note it and play on. The menus set it while they
             // read their keys, so it is the state at the start of the frame that counts: the
             // in-game menu takes Escape before Enter on Exit Game and may already have gone
@@ -538,7 +538,7 @@ private:
                 ++quitsFromGameMenu;
             else
                 Broken("only the title's Exit and the in-game menu's Exit Game quit", TakeSnapshot());
-            quitGame = 0;
+            game.quit = false;
         }
 
         const TSnapshot now = TakeSnapshot();
@@ -551,10 +551,10 @@ private:
     }
 
     void CheckRules(const TSnapshot& now) {
-        const int state = now.state;
+        const TGameState state = now.state;
         Check(state >= STATE_TITLE && state <= STATE_OPTIONS, "gameState is one of the six states", now);
         Check((state == STATE_OPTIONS) == now.optionsOpen, "the options screen shows in its own state only", now);
-        Check(shipsLeft >= 0, "shipsLeft never falls below 0", now);
+        Check(game.shipsLeft >= 0, "shipsLeft never falls below 0", now);
         Check(now.ships <= 1, "at most one ship", now);
         Check(!(state == STATE_SHIP_LOST && now.ships != 0), "no ship on the ship-lost screen", now);
         Check(!((state == STATE_PLAYING || state == STATE_PAUSED || state == STATE_GAME_MENU) && now.ships != 1),
@@ -567,7 +567,7 @@ private:
                   now);
             Check(now.asteroids == 15, "fifteen asteroids behind the title", now);
         } else {
-            Check(level >= 1, "level is 1 or more in a game", now);
+            Check(game.level >= 1, "level is 1 or more in a game", now);
         }
         // A playing frame that finds no asteroid starts the next level, and nothing breaks
         // asteroids while paused or in the menu. (On the ship-lost screen play goes on, so
@@ -576,26 +576,25 @@ private:
         if (afterPlayingFrame || state == STATE_PAUSED || state == STATE_GAME_MENU) {
             Check(now.asteroids > 0, "a level in play always has asteroids", now);
         }
-        Check(score >= 0, "score is never negative", now);
-        if (prev_.newGamePending == 0 && now.newGamePending == 0) {
-            Check(score >= prev_.score, "score never decreases within a game", now);
-            Check(level >= prev_.level, "level never decreases within a game", now);
+        Check(game.score >= 0, "score is never negative", now);
+        if (!prev_.newGamePending && !now.newGamePending) {
+            Check(game.score >= prev_.score, "score never decreases within a game", now);
+            Check(game.level >= prev_.level, "level never decreases within a game", now);
         }
-        Check(nextExtraShipScore >= extraShipStep && nextExtraShipScore % extraShipStep == 0,
+        Check(game.nextExtraShipScore >= extraShipStep && game.nextExtraShipScore % extraShipStep == 0,
               "the next extra ship comes at a whole step", now);
-        Check(menuChoice >= 1 && menuChoice <= 4, "menuChoice is 1 to 4", now);
-        Check(IsValidName(playerName), "playerName holds only capitals, digits and spaces", now);
+        Check(game.menuChoice >= 1 && game.menuChoice <= 4, "menuChoice is 1 to 4", now);
+        Check(IsValidName(game.playerName), "playerName holds only capitals, digits and spaces", now);
         // Every key hit still pending when the game ended was flushed with the lost ship, so
         // the name can only take what was typed for this very frame.
         Check(now.playerName.size() <= prev_.playerName.size() + player_.NameKeysTapped(),
               "the name takes no more keys than were typed for the frame", now);
-        Check(shieldCharge > -1.0f && shieldCharge <= 100.0f, "shieldCharge is in (-1, 100]", now);
-        Check(optionsRow >= 1 && optionsRow <= 10 && (optionsCapturing == 0 || optionsCapturing == 1),
-              "the options screen's row is 1 to 10 and it waits or not", now);
+        Check(shield.charge > -1.0f && shield.charge <= 100.0f, "shieldCharge is in (-1, 100]", now);
+        Check(optionsScreen.row >= 1 && optionsScreen.row <= 10, "the options screen's row is 1 to 10", now);
         for (const int key : {keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight}) {
             Check(key >= 0 && key < kScanKeyCount, "a control is bound to a key the options screen can scan", now);
         }
-        Check(ufoLastSpawn <= ElapsedMilliseconds(), "the last saucer time is not in the future", now);
+        Check(ufoSchedule.lastSpawn <= ElapsedMilliseconds(), "the last saucer time is not in the future", now);
 
         if (now.optionsOpen && !prev_.optionsOpen) {
             // The state at the previous present is the one the opening frame started in: the
@@ -666,8 +665,8 @@ private:
         if (now.saucers > 0 && !now.optionsOpen && !prev_.optionsOpen) ++framesWithSaucer;
         highestLevel = std::max(highestLevel, now.level);
 
-        const bool sameGame = prev_.newGamePending == 0 && now.newGamePending == 0;
-        if (prev_.newGamePending == 1 && now.newGamePending == 0) ++gamesStarted;
+        const bool sameGame = !prev_.newGamePending && !now.newGamePending;
+        if (prev_.newGamePending && !now.newGamePending) ++gamesStarted;
         if (sameGame && now.level > prev_.level) levelsCleared += now.level - prev_.level;
         if (sameGame && now.shipsLeft > prev_.shipsLeft) extraShips += now.shipsLeft - prev_.shipsLeft;
         const bool wasLost = prev_.state == STATE_SHIP_LOST;
@@ -678,7 +677,7 @@ private:
             ++gameOvers;
             if (highScores.IsHighScore(now.score)) ++nameEntries;
         }
-        if (prev_.highScoreSaved == 0 && now.highScoreSaved == 1) ++highScoresStored;
+        if (!prev_.highScoreSaved && now.highScoreSaved) ++highScoresStored;
         if (prev_.state != STATE_PAUSED && now.state == STATE_PAUSED) ++pauses;
         if (prev_.state != STATE_GAME_MENU && now.state == STATE_GAME_MENU) ++gameMenus;
         if (now.optionsOpen && !prev_.optionsOpen) ++optionsEntered[prev_.state == STATE_TITLE ? 0 : 1];
@@ -828,20 +827,20 @@ using SoakFindingTest = GameScenario;
 // there, and the letters typed meanwhile must not all come back after it.
 TEST_F(SoakFindingTest, LettersTypedWhileTheNameIsFullDoNotComeBackAfterBackspace) {
     const std::string full(21, 'A');
-    playerName = full;
+    game.playerName = full;
     Type("b7 ");
     UpdateNameEntry();
-    EXPECT_EQ(playerName, full);
+    EXPECT_EQ(game.playerName, full);
 
     Tap(VK_BACK);
     UpdateNameEntry();
-    EXPECT_EQ(playerName, std::string(20, 'A'));
+    EXPECT_EQ(game.playerName, std::string(20, 'A'));
     UpdateNameEntry();  // nothing typed in this frame
-    EXPECT_EQ(playerName, std::string(20, 'A'));
+    EXPECT_EQ(game.playerName, std::string(20, 'A'));
 
     Type("c");
     UpdateNameEntry();
-    EXPECT_EQ(playerName, std::string(20, 'A') + "C");
+    EXPECT_EQ(game.playerName, std::string(20, 'A') + "C");
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include <functional>
 #include <initializer_list>
 #include <iterator>
+#include <ostream>
 #include <span>
 #include <string>
 #include <thread>
@@ -93,6 +94,12 @@ inline void PressOnKeyboard(SDL_Scancode key, const char* typed = nullptr) {
     event.type = SDL_KEYUP;
     event.key.state = SDL_RELEASED;
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// The game's states by name in test messages.
+inline void PrintTo(TGameState state, std::ostream* out) {
+    static const char* const names[] = {"Title", "ShipLost", "Playing", "Paused", "GameMenu", "Options"};
+    *out << names[static_cast<int>(state)];
 }
 
 // A key held down from now on, and let go.

@@ -124,14 +124,14 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
     };
     const auto atNameEntry = [] {
         StartGame();
-        shipsLeft = 1;
-        shieldCharge = 1;
+        game.shipsLeft = 1;
+        shield.charge = 1;
         Hold(keyShield);
         Frames(1);
         Release(keyShield);
-        score = 600;
+        game.score = 600;
         Frames(1);
-        ASSERT_EQ(gameState, STATE_SHIP_LOST);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
     };
     const struct {
         const char* what;
@@ -154,7 +154,7 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
              inPlay();
              Tap(VK_PAUSE);
              Frames(1);
-             ASSERT_EQ(gameState, STATE_PAUSED);
+             ASSERT_EQ(game.state, STATE_PAUSED);
          },
          [] { PressOnKeyboard(SDL_SCANCODE_MINUS); }, 9, false, "", 0},
         {"M typed into a high-score name", false, atNameEntry, [] { PressOnKeyboard(SDL_SCANCODE_M, "m"); }, 10, false,
@@ -168,11 +168,11 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
         ResetAsStartUp();
         if (c.minusFires) keyFire = VK_MINUS;
         ASSERT_NO_FATAL_FAILURE(c.reach());
-        playerName.clear();
+        game.playerName.clear();
         c.press();
         Frames(2);
         ExpectSound(c.volume, c.muted);
-        EXPECT_EQ(playerName, c.name);
+        EXPECT_EQ(game.playerName, c.name);
         EXPECT_EQ(missileList.Count(), c.missiles);
     }
 }
@@ -218,7 +218,7 @@ TEST_F(VolumeKeys, OnTheOptionsScreenAWaitingRowTakesTheKeyAsItsBinding) {
                 PressOnKeyboard(SDL_SCANCODE_ESCAPE);
             }
         });
-        menuChoice = 2;
+        game.menuChoice = 2;
         Tap(VK_RETURN);
         for (int frame = 0; frame < 100 && (frame == 0 || OptionsScreenIsOpen()); ++frame) Frames(1);
         SetPresentHook(nullptr);

@@ -7,6 +7,10 @@
 #   state/                 platform/ only
 #   platform/              nothing of the game; its internal/ headers are its own
 #
+# The build holds the same floors at link time: a static library per floor, linking only
+# the floors below (CMakeLists.txt). This check catches what the linker cannot see: an
+# include used only for a type or an inline function.
+#
 # SDL, libpng and FreeType are the platform's business: no game folder includes them.
 # Tests, benchmarks and fuzz targets may look at any floor, and tests at the platform's
 # internals. Prints each include that breaks a rule and fails when there is one.

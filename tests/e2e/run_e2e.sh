@@ -8,8 +8,10 @@
 # Each run starts its own X server on a free display and a fresh working folder, and
 # always takes both down again. With "wm", a real window manager (openbox) runs on the
 # X server too, as on a desktop; without it the server is bare, as on a kiosk. The
-# machine is slow and shared, so the waits are generous and nothing is judged by how long
-# it took, only by what happened.
+# machine is slow and shared, so the script waits for what it can see (a window, a file,
+# a picture on the screen, new frames drawn) rather than for a fixed time, with generous
+# bounds, and judges nothing by how long it took, only by what happened.
+# VORRAKAI_NOTICE_PICTURES names the tool that draws the options notices (notice_pictures).
 set -euo pipefail
 
 game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
@@ -92,7 +94,7 @@ start_window_manager() {
         kill -0 "$wm_pid" 2>/dev/null && fail "openbox did not announce itself within 10 s"
         note "openbox did not start (try $attempt): $(cat "$scratch/openbox.log")"
         wm_pid=
-        sleep 0.5
+        sleep 0.5  # a moment before the next try; nothing to wait for but time
     done
     fail "openbox did not start"
 }
@@ -128,10 +130,9 @@ start_game() {
     window=$(find_visible_window --name '^Vorrakai$')
     [[ -n $window ]] || fail "no visible window titled Vorrakai appeared"
     # The window has no window manager to give it the keyboard; the game flushes its keys
-    # when the focus arrives, so the focus goes first and the keys after a pause.
+    # when the focus arrives, so the focus goes first and the keys once the game has seen it.
     xdotool windowfocus --sync "$window"
-    sleep 1.5
-    expect_running
+    wait_for_frames 2
 }
 
 expect_running() {
@@ -144,7 +145,9 @@ expect_running() {
 }
 
 # Taps keys one after another, with time for several frames in between, so that each
-# lands in a frame of its own as a player's would.
+# lands in a frame of its own as a player's would. A fixed pause: nothing on the screen
+# says that a key has been read (a key may change nothing that is shown, and the options
+# screen shows the same picture frame after frame), so there is nothing to wait for.
 press() {
     local key
     for key in "$@"; do
@@ -288,6 +291,85 @@ expect_bright() {
     ((counts[1] >= minimum)) || fail "$what: ${counts[1]} bright pixels in ($x,$y ${width}x$height), expected $minimum or more"
 }
 
+# Waits up to 20 s for the window (or, with "screen", the whole screen) to show at least
+# `minimum` bright pixels in the rectangle, as expect_bright judges them, and fails when it
+# never does: a screen the keys lead to (the heads-up text once play has begun, say).
+wait_for_bright() {
+    local source=window
+    if [[ $1 == screen || $1 == window ]]; then
+        source=$1
+        shift
+    fi
+    local what=$1 minimum=$2 x=$3 y=$4 width=$5 height=$6 tries counts=(0 0)
+    for ((tries = 0; tries < 100; tries++)); do
+        expect_running
+        counts=($(lit_pixels "$(grab_$source waiting)" "$x" "$y" "$width" "$height"))
+        ((counts[1] >= minimum)) && return 0
+        sleep 0.2
+    done
+    fail "$what did not show within 20 s: ${counts[1]} bright pixels in ($x,$y ${width}x$height), expected $minimum or more"
+}
+
+# Waits up to 20 s for the window to show `count` new pictures, one after another. The game
+# handles the system's events (keys, focus, a close request) right after it shows a
+# picture, so once two new pictures have shown it has handled whatever came before the
+# first, and it is still running. Only where something moves in every frame: the title's
+# and play's asteroids spin on every frame drawn, paused or not.
+wait_for_frames() {
+    local count=${1:-2} seen=0 tries previous current different
+    previous=$(grab_window frames-a)
+    for ((tries = 0; tries < 400 && seen < count; tries++)); do
+        expect_running
+        current=$(grab_window "frames-$((tries % 2))")
+        # Pictures of two sizes (the window was just resized) differ too.
+        different=$("$probe" "$previous" "$current" 0 0 100000 100000 2>/dev/null) || different=1
+        if ((different > 0)); then
+            seen=$((seen + 1))
+            cp "$current" "$scratch/window-frames-a.xwd"
+        fi
+        sleep 0.02
+    done
+    ((seen >= count)) || fail "the window showed $seen new pictures in 20 s, expected $count"
+}
+
+# The options screen's notice is told apart by its shape: the band it is drawn in must
+# match, pixel for pixel, the same notice drawn alone by the game's own code
+# (notice_pictures, named by VORRAKAI_NOTICE_PICTURES), and so differ from the other one.
+# Counting lit pixels would not do: the two notices light about as many.
+notice_band=(0 480 800 60)  # x y width height: the notice's rows, nothing else on that screen
+notice_reference() {  # saved | not-saved
+    if [[ ! -f $scratch/notices/saved.png ]]; then
+        local tool=${VORRAKAI_NOTICE_PICTURES:?the path of notice_pictures, set by ctest}
+        mkdir -p "$scratch/notices"
+        (cd "$scratch/notices" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$tool" .) ||
+            fail "notice_pictures could not draw the reference notices"
+    fi
+    echo "$scratch/notices/$1.png"
+}
+
+# Waits up to 10 s for the window to show the notice (saved or not-saved) and fails, saying
+# how far the band is from each notice, when it never does.
+expect_notice() {
+    local wanted=$1 other text other_text tries shown from_wanted=0 from_other=0
+    if [[ $wanted == saved ]]; then
+        other=not-saved text="Options Saved" other_text="Options not saved"
+    else
+        other=saved text="Options not saved" other_text="Options Saved"
+    fi
+    for ((tries = 0; tries < 100; tries++)); do
+        shown=$(grab_window notice)
+        from_wanted=$("$probe" "$shown" "$(notice_reference "$wanted")" "${notice_band[@]}")
+        ((from_wanted == 0)) && return 0
+        sleep 0.1
+    done
+    from_other=$("$probe" "$shown" "$(notice_reference "$other")" "${notice_band[@]}")
+    if ((from_other == 0)); then
+        fail "the notice \"$other_text\" is shown, expected \"$text\""
+    fi
+    fail "no notice \"$text\": the notice's band differs from it in $from_wanted pixels" \
+        "(from \"$other_text\" in $from_other)"
+}
+
 # ---------------------------------------------------------------------------------------
 # Scenarios
 
@@ -318,9 +400,10 @@ scenario_startup_no_files() {
     expect_bright "$title" "the high-score table" 100 250 450 300 100
 
     # Options, Fire, a new key, then Escape: the change is dropped and nothing is saved.
+    # Back on the title, the keys have all been taken.
     press Down Return Down Return space Escape
-    sleep 1
-    expect_running
+    wait_for_bright "the title \"Vorrakai\" again" 100 200 100 400 45
+    wait_for_frames 2
     expect_no_files
 }
 
@@ -330,14 +413,13 @@ scenario_screenshot_in_play() {
     start_display
     start_game
     press Return
-    sleep 1
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     local before after
     before=$(date +%Y%m%d%H%M%S)
     press F2
     wait_for_file 'screenshot-*.png' || fail "no screenshot appeared after F2"
     after=$(date +%Y%m%d%H%M%S)
-    sleep 0.5
-    expect_running
+    wait_for_frames 2  # and plays on
 
     local names name
     names=$(files_in_work)
@@ -373,18 +455,15 @@ scenario_options_rebind_and_save() {
     start_game
     # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
     press Down Return Down Return space Down Down Down Down Down Down Return
-    sleep 1
+    expect_notice saved
     expect_running
-    local shown
-    shown=$(grab_window saved)
-    expect_bright "$shown" "the notice \"Options not saved\"" 50 250 500 300 25
     expect_options_file 0 32 160 38 40 37 39
     expect_only_files game.opt
 
     # Back to the title and into play with the new binding: nothing else is written.
-    press Escape Return space
-    sleep 1
-    expect_running
+    press Escape Up Return space  # the title's highlight is still on Options
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
+    wait_for_frames 2
     expect_only_files game.opt
 }
 
@@ -397,12 +476,11 @@ scenario_options_leave_without_save() {
     start_game
     # Play, Escape to the in-game menu, Options; Fire := Space; down to Defaults, to Exit.
     press Return Escape Return Down Return space Down Down Down Down Down Down Down Return Down Return
-    sleep 1
-    expect_running
+    wait_for_bright "the in-game menu" 50 200 145 400 30
+    wait_for_frames 2
     # Cancel the in-game menu, then the options again from there, left with Escape.
     press Escape Escape Return Escape Escape
-    sleep 1
-    expect_running
+    wait_for_frames 2
     expect_unchanged game.opt
     expect_only_files game.opt
 }
@@ -419,15 +497,13 @@ scenario_close_request_and_sigterm() {
     start_game
 
     "$close_request" "$window" || fail "the window does not take close requests"
-    sleep 2
-    expect_running
+    wait_for_frames 2  # the request has been handled, and the game goes on
     xwininfo -id "$window" | grep -q 'IsViewable' || fail "the window went away after a close request"
     press alt+F4
-    sleep 2
-    expect_running
+    wait_for_frames 2
 
     press Return  # into play, so that SIGTERM meets a game in progress
-    sleep 1
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     terminate_game
     expect_unchanged game.opt highscores.dat
     expect_only_files game.opt highscores.dat
@@ -442,31 +518,30 @@ scenario_game_over_by_overheating() {
     local loss
     for loss in 1 2 3; do
         # The shield is raised before the ship is there (Start or Space), so no asteroid
-        # can catch the ship in between. 100 frames drain it; 5 s leaves room for a slow
-        # machine's frame rate.
+        # can catch the ship in between. It is held until the ship is lost (100 frames
+        # drain the meter): the prompt under the middle of the field says so.
         xdotool keydown Shift_L
-        sleep 0.3
+        wait_for_frames 2
         if ((loss == 1)); then press Return; else press space; fi
-        sleep 5
+        wait_for_bright "the prompt after ship $loss was lost" 150 200 255 400 30
         xdotool keyup Shift_L
-        sleep 0.5
+        wait_for_frames 2
     done
-    expect_running
     # F2 is read only in play, and a key acts only on the screen it was pressed for:
     # pressed on the game-over screen it writes nothing, neither there nor in the game that
     # Enter and Start begin. Pressed in that game, it does.
     press F2
-    sleep 2
+    wait_for_frames 2
     compgen -G "$work/screenshot-*.png" >/dev/null && fail "a screenshot was taken: the game was not over"
     press Return
-    sleep 0.5
+    wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
     press Return
-    sleep 2
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
+    wait_for_frames 2
     compgen -G "$work/screenshot-*.png" >/dev/null && fail "an F2 pressed at game over took a screenshot in play"
     press F2
     wait_for_file 'screenshot-*.png' || fail "Enter on the game-over screen and Start did not lead to a new game"
-    sleep 0.5
-    expect_running
+    wait_for_frames 2
     [[ -e $work/highscores.dat ]] && fail "a score of a few points entered the high-score table"
     [[ $(files_in_work | grep -vc '^screenshot-[0-9]\{14\}\.png$') == 0 ]] || fail "unexpected files"
 }
@@ -487,13 +562,10 @@ scenario_full_screen_option() {
     expect_bright "$screen" "the menu item \"Start\" on the screen" 50 384 256 256 58
     expect_bright "$screen" "the menu item \"Exit\" on the screen" 50 384 384 256 58
     press Return
-    sleep 1
-    screen=$(grab_screen play)
-    expect_bright "$screen" "the heads-up \"Score\" on the screen" 60 25 12 230 51
+    wait_for_bright screen "the heads-up \"Score\" on the screen" 60 25 12 230 51
     press F2
     wait_for_file 'screenshot-*.png' || fail "no screenshot appeared after F2 in full screen"
-    sleep 0.5
-    expect_running
+    wait_for_frames 2
     local shot
     shot=$(compgen -G "$work/screenshot-*.png")
     [[ $("$probe" "$shot") == "800 600" ]] || fail "the screenshot is not 800 x 600"
@@ -520,14 +592,13 @@ scenario_damaged_files() {
     # The options screen shows the bindings it cannot name and is left; then play, F2,
     # the in-game menu's Cancel, and the options from there.
     press Down Return Down Down Escape Up Return
-    sleep 1
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     # The usual fire and shield keys do nothing with these bindings. (Not the arrows: a hit
     # that nothing in play asks for waits, and would move the in-game menu's highlight.)
     press Control_L Shift_L F2
     wait_for_file 'screenshot-*.png' || fail "no screenshot: the game did not reach play"
     press Escape Down Down Return Escape Return Escape Escape
-    sleep 1
-    expect_running
+    wait_for_frames 2
     expect_unchanged game.opt highscores.dat
 }
 
@@ -537,15 +608,14 @@ scenario_unwritable_folder() {
     start_display
     start_game no-writes
     press Down Return Down Return space Down Down Down Down Down Down Return
-    sleep 1
-    local shown
-    shown=$(grab_window saved)
-    expect_bright "$shown" "the notice \"Options Saved\"" 50 250 500 300 25
-    press Escape Return
-    sleep 1
+    expect_notice not-saved
+    press Escape Up Return  # the title's highlight is still on Options
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     press F2
-    sleep 3
-    expect_running
+    # A screenshot is written (or fails) within the frame that reads F2: two pictures later
+    # it has been tried. (What the game says on stderr is lost here: the limit on file sizes
+    # holds for its log too.)
+    wait_for_frames 2
     expect_no_files
 }
 
@@ -556,14 +626,12 @@ scenario_keys_while_paused() {
     start_display
     start_game
     press Return
-    sleep 1
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     press Pause Escape Down Return Pause
-    sleep 1
-    expect_running
+    wait_for_frames 2
     press F2
     wait_for_file 'screenshot-*.png' || fail "no screenshot after the pause: the game is not in play"
-    sleep 0.5
-    expect_running
+    wait_for_frames 2
 }
 
 # Exit on the title menu ends the program with status 0 and writes nothing.
@@ -650,12 +718,14 @@ scenario_wayland() {
         sleep 0.2
     done
     ((counts[1] >= 300)) || fail "the title did not show under weston (${counts[1]} bright pixels where its menu goes)"
+    # Weston gives the game the keyboard once it shows its surface; the game flushes its
+    # keys when the focus arrives. Nothing outside the compositor says when that was (its
+    # window holds the game's picture, not the game's window), so this pause stays.
     sleep 1
     press Return
-    sleep 1
+    wait_for_bright screen "the heads-up text under weston" 60 20 10 180 40
     press F2
     wait_for_file 'screenshot-*.png' || fail "no screenshot appeared after F2"
-    sleep 0.5
     expect_running
     local file
     file=$(compgen -G "$work/screenshot-*.png" | head -n 1)
@@ -676,16 +746,16 @@ scenario_window_resize() {
     xdotool windowmove --sync "$window" 0 0
     # Wider: bars left and right, the picture 1:1 between them.
     xdotool windowsize --sync "$window" 1000 600
-    sleep 1
-    [[ $("$probe" "$(grab_window wide)") == "1000 600" ]] || fail "the window did not take 1000 x 600"
+    wait_for_frames 2  # drawn at the new size
     shown=$(grab_window wide)
+    [[ $("$probe" "$shown") == "1000 600" ]] || fail "the window did not take 1000 x 600"
     expect_black "$shown" "the bar on the left" 0 0 100 600
     expect_black "$shown" "the bar on the right" 900 0 100 600
     expect_bright "$shown" "the title \"Vorrakai\"" 100 300 100 400 45
     expect_bright "$shown" "the high-score table" 100 350 450 300 100
     # Taller: bars above and below.
     xdotool windowsize --sync "$window" 800 700
-    sleep 1
+    wait_for_frames 2
     shown=$(grab_window tall)
     [[ $("$probe" "$shown") == "800 700" ]] || fail "the window is $("$probe" "$shown"), not 800 x 700"
     expect_black "$shown" "the bar at the top" 0 0 800 50
@@ -694,7 +764,7 @@ scenario_window_resize() {
     # The picture's own shape, larger (and still on the screen under a window manager's
     # title bar): scaled by 1.2, no bars, the menu in place.
     xdotool windowsize --sync "$window" 960 720
-    sleep 1
+    wait_for_frames 2
     shown=$(grab_window large)
     [[ $("$probe" "$shown") == "960 720" ]] || fail "the window is $("$probe" "$shown"), not 960 x 720"
     expect_bright "$shown" "the title \"Vorrakai\" scaled" 100 240 120 480 54
@@ -702,10 +772,7 @@ scenario_window_resize() {
     expect_bright "$shown" "the high-score table scaled" 100 300 540 360 120
     # And it still plays: into play, the heads-up text where the scale puts it.
     press Return
-    sleep 1
-    shown=$(grab_window play)
-    expect_bright "$shown" "the heads-up text scaled" 60 24 12 216 48
-    expect_running
+    wait_for_bright "the heads-up text scaled" 60 24 12 216 48
     # A size far beyond any screen (a tool, or a window manager that ignores the limit) is
     # held at 8 canvases each way, the larger of that and this 1024 × 768 screen: every
     # pixel of the window costs memory.
@@ -756,31 +823,31 @@ scenario_focus_loss_pauses() {
 
     # Into play, a short push forward so that the ship coasts, then the focus goes away.
     xdotool key Return
-    sleep 0.3
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     xdotool keydown Up
-    sleep 0.3
+    wait_for_frames 3
     xdotool keyup Up
     xdotool windowfocus --sync "$other"
-    sleep 0.5
+    wait_for_frames 2  # the focus loss has been handled
     local first second changed
     first=$(grab_window unfocused-1)
-    sleep 1
+    wait_for_frames 30
     second=$(grab_window unfocused-2)
     changed=$(ship_strip_changes "$first" "$second")
     ((changed == 0)) || fail "the game went on while another window had the focus ($changed pixels changed)"
     expect_bright "$second" "the heads-up text of a game in play" 60 20 10 180 40
 
     xdotool windowfocus --sync "$window"
-    sleep 1
+    wait_for_frames 2
     first=$(grab_window refocused-1)
-    sleep 1
+    wait_for_frames 30
     second=$(grab_window refocused-2)
     changed=$(ship_strip_changes "$first" "$second")
     ((changed == 0)) || fail "the game resumed by itself when the focus came back ($changed pixels changed)"
 
     press Pause
     first=$(grab_window resumed-1)
-    sleep 0.3
+    wait_for_frames 5
     second=$(grab_window resumed-2)
     changed=$(ship_strip_changes "$first" "$second")
     ((changed > 0)) || fail "Pause did not resume the game: the ship stands still"
@@ -812,12 +879,15 @@ scenario_installed_menu_entry() {
         fail "the window's $wm_class does not match StartupWMClass=$startup_class"
     # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
     press Down Return Down Return space Down Down Down Down Down Down Return
-    sleep 1
+    local folder=$data_home/vorrakai tries
+    for ((tries = 0; tries < 200; tries++)); do
+        [[ -f $folder/game.opt ]] && break
+        sleep 0.1
+    done
     # Back to the title (its highlight still on Options), Start, and a screenshot.
     press Escape Up Return
-    sleep 1
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     press F2
-    local folder=$data_home/vorrakai tries
     for ((tries = 0; tries < 200; tries++)); do
         compgen -G "$folder/screenshot-*.png" >/dev/null && break
         sleep 0.1
@@ -847,7 +917,7 @@ scenario_sound_volume() {
     start_game
     [[ -f $recording ]] || fail "the disk audio driver wrote no $recording"
     press Return
-    sleep 1
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
     local full lower muted
     full=$(level_while_firing)
     press minus minus minus minus minus minus minus
@@ -865,7 +935,9 @@ scenario_sound_volume() {
 }
 
 # Fires twelve shots a little apart (Space first, in case a rock took the ship) and prints
-# the root mean square of the samples recorded meanwhile.
+# the root mean square of the samples recorded meanwhile. The pauses here are the
+# measurement itself (how long the shots are apart, and the stretch of sound recorded),
+# not waits for something to happen.
 level_while_firing() {
     local recording=$SDL_DISKAUDIOFILE start end shot
     xdotool key space
