@@ -164,8 +164,21 @@ double Reach(const TImage& image, const TTransform& transform) {
 }  // namespace
 
 bool ImagesCollide(const TImage& a, int ax, int ay, const TImage& b, int bx, int by) {
+    const TDrawState& state = DrawState();
+    return ImagesCollide(a, ax, ay, b, bx, by, {state.rotation, state.scaleX, state.scaleY});
+}
+
+bool ImagesCollide(const TImage& a, int ax, int ay, const TImage& b, int bx, int by, const TTurnAndScale& pose) {
     if (a.IsEmpty() || b.IsEmpty()) return false;
-    const TTransform& transform = CurrentTransform();
+    // A frame tests many pairs under one pose (an asteroid against everything near it), so
+    // the last pose's transform is kept rather than worked out again for each pair.
+    static TTurnAndScale lastPose{};
+    static TTransform lastTransform = MakeTransform(0, 1, 1);
+    if (pose.degrees != lastPose.degrees || pose.scaleX != lastPose.scaleX || pose.scaleY != lastPose.scaleY) {
+        lastPose = pose;
+        lastTransform = MakeTransform(pose.degrees, pose.scaleX, pose.scaleY);
+    }
+    const TTransform& transform = lastTransform;
     if (!transform.usable) return false;
     // Most pairs tested each frame are far apart: two circles settle those before any
     // placement is worked out (a pixel of slack for the rounding of pixel centres).

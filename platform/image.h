@@ -77,9 +77,19 @@ TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, i
 bool DecodePng(std::span<const std::uint8_t> bytes, int& width, int& height, std::vector<std::uint32_t>& pixels,
                bool& hasAlpha);
 
+// A rotation and scale about a picture's handle, as the drawing state holds them.
+struct TTurnAndScale {
+    float degrees = 0;
+    float scaleX = 1;
+    float scaleY = 1;
+};
+
 // The pixel overlap test: frame 0 of A with its handle on (ax, ay) and frame 0 of B with its
-// handle on (bx, by), both under the drawing state's current rotation and scale about their
-// handles. True when some screen pixel is covered by a solid pixel of each. It places the
-// pictures exactly as DrawImage places an unfiltered picture (nearest sampling), so what
-// collides is what is seen; smoothing only softens edges by a fraction of a pixel.
+// handle on (bx, by), both turned and scaled by `pose` about their handles. True when some
+// screen pixel is covered by a solid pixel of each. It places the pictures exactly as
+// DrawImage places an unfiltered picture (nearest sampling) under the same rotation and
+// scale, so what collides is what is seen; smoothing only softens edges by a fraction of a
+// pixel.
+bool ImagesCollide(const TImage& a, int ax, int ay, const TImage& b, int bx, int by, const TTurnAndScale& pose);
+// The same under the drawing state's current rotation and scale.
 bool ImagesCollide(const TImage& a, int ax, int ay, const TImage& b, int bx, int by);

@@ -52,7 +52,6 @@ public:
 protected:
     void AppendNode(TListNode* node);
     TListNode* FirstNode() const { return head_; }
-    static TListNode* NextNode(const TListNode* node) { return node->next_; }
 
     template <typename Visit>
     void Pass(Visit&& visit) {

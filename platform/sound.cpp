@@ -125,8 +125,6 @@ void ShutdownAudio() {
     audioOpen = false;
 }
 
-bool AudioIsOpen() { return audioOpen; }
-
 TSound LoadSound(std::string_view location) {
     TSound sound;
     const std::span<const std::uint8_t> bytes = FindResource(location);

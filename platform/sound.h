@@ -37,7 +37,6 @@ constexpr int kMaxSoundChannels = 256;
 // Opens the audio device and the mixer; false (and silent play) when there is none.
 bool InitAudio();
 void ShutdownAudio();
-bool AudioIsOpen();
 
 // Loads a WAV from a resource location, without looping. Empty when the resource is
 // unknown or not a WAV the decoder accepts.

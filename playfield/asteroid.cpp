@@ -68,7 +68,6 @@ void TAsteroid::Draw() {
     spin += 0.5f;
     SetRotation(spin);
     DrawImage(image, x, y);
-    // The rotation stays at the spin: the collision tests that follow use it.
     SetScale(1, 1);
 }
 
@@ -86,9 +85,11 @@ void TAsteroid::Collide() {
     const TSizeKind* kind = KindOf(size);
     if (kind == nullptr) return;  // an asteroid of no size has no picture to touch
     const TImage& self = *kind->image;
+    // Every test is made turned by the spin this update drew the asteroid with.
+    const TTurnAndScale pose{spin, 1, 1};
 
     shipList.ForEach([&](TShip& ship) {
-        if (!Overlap(ShipOutlineImage(), ship, self, *this)) return;
+        if (!Overlap(ShipOutlineImage(), ship, self, *this, pose)) return;
         if (shield.on) {
             Split();
         } else {
@@ -97,13 +98,13 @@ void TAsteroid::Collide() {
         }
     });
     missileList.ForEach([&](TMissile& missile) {
-        if (Overlap(MissileImageFor(missile.owner), missile, self, *this)) {
+        if (Overlap(MissileImageFor(missile.owner), missile, self, *this, pose)) {
             Split();
             missile.Destroy();
         }
     });
     ufoList.ForEach([&](TUfo& ufo) {
-        if (Overlap(ufoImage, ufo, self, *this)) {
+        if (Overlap(ufoImage, ufo, self, *this, pose)) {
             Split();
             ufo.Destroy();
         }

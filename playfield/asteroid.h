@@ -16,9 +16,9 @@ public:
     float spin = 0;  // drawing rotation in degrees, +0.5 per draw, never wrapped
 
     static void UpdateAll();
-    void Update() override;
-    void Destroy() override;
-    void Draw() override;
+    void Update();
+    void Destroy();
+    void Draw();
     static void Create(int x, int y, int size);
     void Collide();
     static void DrawAll();

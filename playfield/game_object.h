@@ -19,15 +19,16 @@ public:
     float dx = 0;        // pixels per update
     float dy = 0;        // pixels per update
     float rotation = 0;  // degrees, 0 right, 90 down
-
-    // The common operations, in their fixed order. The type-wide ones do nothing here;
-    // each type declares its own.
-    static void Create() {}
-    static void UpdateAll() {}
-    virtual void Update() {}
-    virtual void Destroy() {}
-    virtual void Draw() {}
 };
+
+// A colour by its three channels, 0..255.
+struct TRgb {
+    int red, green, blue;
+};
+constexpr TRgb kWhite = {255, 255, 255};
+
+// Not turned, not scaled.
+constexpr TTurnAndScale kUpright{};
 
 // A real passed where a whole number is needed is truncated toward zero.
 inline int Trunc(double value) { return static_cast<int>(value); }
@@ -64,8 +65,10 @@ inline void WrapPosition(TGameObject& object) {
     // clang-format on
 }
 
-// The overlap test of two pictures at two objects' positions, truncated toward zero, under
-// whatever rotation and scale the last drawing left.
-inline bool Overlap(const TImage& a, const TGameObject& at, const TImage& b, const TGameObject& bt) {
-    return ImagesCollide(a, Trunc(at.x), Trunc(at.y), b, Trunc(bt.x), Trunc(bt.y));
+// The overlap test of two pictures at two objects' positions, truncated toward zero, both
+// turned and scaled by `pose`: the rotation and scale the drawing just before the test left
+// (the tester names them; upright for the ship and the saucer, the spin for an asteroid).
+inline bool Overlap(const TImage& a, const TGameObject& at, const TImage& b, const TGameObject& bt,
+                    const TTurnAndScale& pose) {
+    return ImagesCollide(a, Trunc(at.x), Trunc(at.y), b, Trunc(bt.x), Trunc(bt.y), pose);
 }

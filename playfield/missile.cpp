@@ -25,8 +25,8 @@ void TMissile::Create(int x, int y, int angle, int dx, int dy, int owner) {
     }
 }
 
-void TMissile::Update() {
-    Draw();
+void TMissile::Update(TRgb tint) {
+    Draw(tint);
     x += dx;
     y += dy;
     if (x > kPlayWidth || x < 0 || y > kPlayHeight || y < 0) Destroy();
@@ -34,22 +34,21 @@ void TMissile::Update() {
 
 void TMissile::Destroy() { missileList.Remove(*this); }
 
-void TMissile::Draw() {
+void TMissile::Draw(TRgb tint) {
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Masked);
     SetAlpha(1);
     SetRotation(rotation);
-    // The colour is left as the previous drawing set it: white in play, the meter's colour
-    // while paused.
+    SetColor(tint.red, tint.green, tint.blue);
     DrawImage(MissileImageFor(owner), x, y);
 }
 
-void TMissile::UpdateAll() {
-    missileList.ForEach([](TMissile& missile) { missile.Update(); });
+void TMissile::UpdateAll(TRgb tint) {
+    missileList.ForEach([tint](TMissile& missile) { missile.Update(tint); });
 }
 
-void TMissile::DrawAll() {
-    missileList.ForEach([](TMissile& missile) { missile.Draw(); });
+void TMissile::DrawAll(TRgb tint) {
+    missileList.ForEach([tint](TMissile& missile) { missile.Draw(tint); });
 }
 
 void TMissile::DestroyAll() {

@@ -16,12 +16,14 @@ class TMissile : public TGameObject {
 public:
     int owner = 0;  // OWNER_PLAYER or OWNER_UFO
 
-    static void UpdateAll();
-    void Update() override;
-    void Destroy() override;
-    void Draw() override;
+    // A missile's picture is multiplied by `tint`: white in play, the shield meter's colour
+    // on the frozen field (the colour the drawing before the missiles leaves there).
+    static void UpdateAll(TRgb tint);
+    void Update(TRgb tint);
+    void Destroy();
+    void Draw(TRgb tint);
     static void Create(int x, int y, int angle, int dx, int dy, int owner);
-    static void DrawAll();
+    static void DrawAll(TRgb tint);
     static void DestroyAll();
 };
 

@@ -169,7 +169,8 @@ void TShip::Collide() {
     bool hit = false;
     missileList.ForEach([&](TMissile& missile) {
         if (hit || missile.owner != OWNER_UFO) return;
-        if (!Overlap(MissileImageFor(missile.owner), missile, ShipOutlineImage(), *this)) return;
+        // Upright, as the status drawn just before left the drawing state.
+        if (!Overlap(MissileImageFor(missile.owner), missile, ShipOutlineImage(), *this, kUpright)) return;
         TSpark::Burst(Trunc(x), Trunc(y));
         PlaySound(explodeSound);
         missile.Destroy();

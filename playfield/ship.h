@@ -30,9 +30,9 @@ public:
 
     static void Create();
     static void UpdateAll();
-    void Update() override;
-    void Destroy() override;
-    void Draw() override;
+    void Update();
+    void Destroy();
+    void Draw();
     static void DrawStatus();
     void Collide();
     static void DrawAll();
@@ -58,9 +58,6 @@ struct TShield {
 extern TShield shield;
 
 // The meter's colour for a charge: green above 75, yellow from 35 to 75, red below 35.
-struct TRgb {
-    int red, green, blue;
-};
 TRgb ShieldMeterColor(float charge);
 
 // What the ship is to whatever touches it: the shield's picture while the shield is up,

@@ -154,7 +154,7 @@ void TUfo::DestroyAll() {
 
 void TUfo::Collide() {
     shipList.ForEach([&](TShip& ship) {
-        if (!Overlap(ShipOutlineImage(), ship, ufoImage, *this)) return;
+        if (!Overlap(ShipOutlineImage(), ship, ufoImage, *this, kUpright)) return;
         // Rammed, an unshielded ship goes down with the saucer; the shield takes it alone.
         if (!shield.on) {
             TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
@@ -166,7 +166,7 @@ void TUfo::Collide() {
     });
     missileList.ForEach([&](TMissile& missile) {
         if (missile.owner != OWNER_PLAYER) return;
-        if (Overlap(MissileImageFor(missile.owner), missile, ufoImage, *this)) {
+        if (Overlap(MissileImageFor(missile.owner), missile, ufoImage, *this, kUpright)) {
             TSpark::Burst(Trunc(x), Trunc(y));
             PlaySound(ufoExplodeSound);
             missile.Destroy();

@@ -33,9 +33,9 @@ public:
 
     static void Create();
     static void UpdateAll();
-    void Update() override;
-    void Destroy() override;
-    void Draw() override;
+    void Update();
+    void Destroy();
+    void Draw();
     void AimAndFire();
     void Animate();
     void PlayThrust();

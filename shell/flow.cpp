@@ -91,7 +91,8 @@ void DrawFrozenField() {
     starField.Draw(1.0f, 1.0f, 1.0f);
     TAsteroid::DrawAll();
     TShip::DrawAll();
-    TMissile::DrawAll();
+    // The missiles are tinted with the colour of the ship's status meter, drawn just before.
+    TMissile::DrawAll(shipList.IsEmpty() ? kWhite : ShieldMeterColor(shield.charge));
     TSpark::DrawAll();
     TUfo::DrawAll();
     DrawHud();
@@ -163,7 +164,7 @@ void PlayingFrame() {
     starField.Draw(1.0f, 1.0f, 1.0f);
     // 2. Every object moves, collides and draws itself, type by type in this order; the
     //    saucer's schedule comes just before the saucers.
-    TMissile::UpdateAll();
+    TMissile::UpdateAll(kWhite);  // untinted: the white of the brightest stars, drawn just before
     TAsteroid::UpdateAll();
     TShip::UpdateAll();
     TSpark::UpdateAll();
@@ -217,7 +218,7 @@ void ShipLostFrame() {
     // 1. The stars.
     starField.Draw(1.0f, 1.0f, 1.0f);
     // 2. Play goes on around the missing ship, but no new saucer starts.
-    TMissile::UpdateAll();
+    TMissile::UpdateAll(kWhite);  // untinted: the white of the brightest stars, drawn just before
     TAsteroid::UpdateAll();
     TSpark::UpdateAll();
     TUfo::UpdateAll();

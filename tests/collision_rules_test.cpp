@@ -208,3 +208,49 @@ TEST_F(SolidPixels, AlphaOf128CollidesAndShowsAnd127DoesNeither) {
 }
 
 }  // namespace
+
+// Each collision test is made turned and scaled as its own rules say (upright for the ship
+// and the saucer, the asteroid's spin), whatever rotation and scale other drawing left in
+// the drawing state: here a scale of three, under which every pair below would touch.
+TEST_F(CollisionRules, ATestTakesItsOwnTurnAndScaleNotWhatTheLastDrawingLeft) {
+    for (const std::string tester : {"asteroid", "saucer", "ship"}) {
+        SCOPED_TRACE(tester);
+        ClearField();
+        ship->x = 400;
+        ship->y = 300;
+        ship->rotation = 0;
+        if (tester == "asteroid") LoadAsteroidPicture(3);
+        if (tester == "saucer") {
+            TUfo::Create();
+            ufoList.Clear();
+        }
+        if (tester == "ship") TMissile::Create(0, 0, 0, 0, 0, OWNER_UFO);
+        missileList.Clear();
+        const TImage& other = tester == "asteroid" ? largeImage
+                              : tester == "saucer" ? ufoImage
+                                                   : MissileImageFor(OWNER_UFO);
+        // The nearest place to the right that touches the ship at scale 3 but not at 1.
+        int otherX = 0;
+        for (int x = 401; x < 600 && otherX == 0; ++x) {
+            if (ImagesCollide(shipImage, 400, 300, other, x, 300, {0, 3, 3}) &&
+                !ImagesCollide(shipImage, 400, 300, other, x, 300, kUpright)) {
+                otherX = x;
+            }
+        }
+        ASSERT_NE(otherX, 0) << "the pictures have no such place";
+        if (tester == "asteroid") StillAsteroid(otherX, 300, 3, 0);
+        if (tester == "saucer") {
+            TUfo::Create();
+            ufoList.First()->x = static_cast<float>(otherX);
+            ufoList.First()->y = 300;
+        }
+        if (tester == "ship") TMissile::Create(otherX, 300, 0, 0, 0, OWNER_UFO);
+
+        SetTransform(0, 3, 3);
+        if (tester == "asteroid") asteroidList.First()->Collide();
+        if (tester == "saucer") ufoList.First()->Collide();
+        if (tester == "ship") ship->Collide();
+        EXPECT_EQ(shipList.Count(), 1u);
+        EXPECT_EQ(asteroidList.Count() + ufoList.Count() + missileList.Count(), 1u) << "something was hit";
+    }
+}

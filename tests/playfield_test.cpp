@@ -207,7 +207,7 @@ TEST_F(PlayfieldTest, MissilesLiveOnTheEdgeAndDieOnePixelBeyond) {
         // Round off the cosine's dust so the edge is met exactly.
         missile.dx = std::round(missile.dx);
         missile.dy = std::round(missile.dy);
-        TMissile::UpdateAll();
+        TMissile::UpdateAll(kWhite);
         EXPECT_EQ(!missileList.IsEmpty(), c.alive) << c.x << "," << c.y << " at " << c.angle;
     }
 }
@@ -285,11 +285,11 @@ TEST_F(PlayfieldTest, AShipOnAnEdgeFiresAndThrustsAlongIt) {
 
 TEST_F(PlayfieldTest, UpdateAllOfEmptyListsDoesNothing) {
     ResetGameGlobals();
-    TMissile::UpdateAll();
+    TMissile::UpdateAll(kWhite);
     TAsteroid::UpdateAll();
     TShip::UpdateAll();
     TUfo::UpdateAll();
-    TMissile::DrawAll();
+    TMissile::DrawAll(kWhite);
     TUfo::DestroyAll();
     EXPECT_TRUE(missileList.IsEmpty());
     EXPECT_TRUE(asteroidList.IsEmpty());
