@@ -48,7 +48,7 @@ struct TUfoSchedule {
 };
 extern TUfoSchedule ufoSchedule;
 
-// The display.
+// The screen and the play area, in pixels: everything is drawn to a canvas of this size.
 constexpr int screenWidth = 800;
 constexpr int screenHeight = 600;
 extern int screenMode;  // 0 window, anything else full screen
