@@ -25,10 +25,7 @@ namespace {
 
 constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
 
-TSettings Current() {
-    return {options.screen,        options.fire,       options.shield,     options.thrust,
-            options.reverseThrust, options.rotateLeft, options.rotateRight};
-}
+TSettings Current() { return SettingsOf(options.screen, options.keys); }
 
 enum class THighlight { None, Blue, Green };
 
@@ -344,7 +341,7 @@ TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     const int frames = Run({
         Taps(VK_RETURN), Nothing,
         [&] {
-            workingFire = options.editFire;
+            workingFire = options.editKeys[TControl::Fire];
             Tap(VK_DOWN);
         },
         Taps(VK_RETURN),
