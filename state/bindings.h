@@ -18,6 +18,5 @@ struct TBindings {
     std::int32_t& operator[](TControl control) { return codes[static_cast<std::size_t>(control)]; }
     const std::int32_t& operator[](TControl control) const { return codes[static_cast<std::size_t>(control)]; }
 
-    bool operator==(const TBindings& other) const { return codes == other.codes; }
-    bool operator!=(const TBindings& other) const { return codes != other.codes; }
+    bool operator==(const TBindings&) const = default;
 };
