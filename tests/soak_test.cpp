@@ -591,8 +591,7 @@ private:
               "the name takes no more keys than were typed for the frame", now);
         Check(shield.charge > -1.0f && shield.charge <= 100.0f, "shieldCharge is in (-1, 100]", now);
         Check(optionsScreen.row >= 1 && optionsScreen.row <= 10, "the options screen's row is 1 to 10", now);
-        for (const int key : {keys[TControl::Fire], keys[TControl::Shield], keys[TControl::Thrust],
-                              keys[TControl::ReverseThrust], keys[TControl::RotateLeft], keys[TControl::RotateRight]}) {
+        for (const int key : keys.codes) {
             Check(key >= 0 && key < kScanKeyCount, "a control is bound to a key the options screen can scan", now);
         }
         Check(ufoSchedule.lastSpawn <= ElapsedMilliseconds(), "the last saucer time is not in the future", now);
