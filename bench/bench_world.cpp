@@ -92,7 +92,7 @@ void BuildWorld(const TWorldRecipe& recipe) {
     for (int i = 0; i < recipe.bursts; ++i) TSpark::Burst(150 + (i * 97) % 500, 120 + (i * 61) % 360);
     // A shielded ship shrugs off what reaches it, so the world stays the same size.
     shield.on = true;
-    PressKey(keyShield);
+    PressKey(keys[TControl::Shield]);
     ufoSchedule.lastSpawn = ElapsedMilliseconds();
     ufoSchedule.delay = 1 << 30;
 }

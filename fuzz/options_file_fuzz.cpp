@@ -12,6 +12,7 @@
 #include "platform/keyboard.h"
 #include "records/options.h"
 #include "records/options_screen.h"
+#include "state/game_values.h"
 
 namespace {
 
@@ -31,17 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::array<std::uint8_t, kFileBytes> expected{};
     std::copy_n(data, std::min(size, kFileBytes), expected.begin());
-    const std::int32_t read[7] = {options.screen,        options.fire,       options.shield,     options.thrust,
-                                  options.reverseThrust, options.rotateLeft, options.rotateRight};
+    // The file's order: the screen setting, then the bindings.
+    std::array<std::int32_t, 7> read{options.screen};
+    std::copy(options.keys.codes.begin(), options.keys.codes.end(), read.begin() + 1);
     for (int i = 0; i < 7; ++i) {
         const std::uint8_t* bytes = expected.data() + 4 * i;
         const std::uint32_t value = std::uint32_t(bytes[0]) | std::uint32_t(bytes[1]) << 8 |
                                     std::uint32_t(bytes[2]) << 16 | std::uint32_t(bytes[3]) << 24;
         FUZZ_CHECK(read[i] == static_cast<std::int32_t>(value));
     }
-    FUZZ_CHECK(screenMode == options.screen && keyFire == options.fire && keyShield == options.shield &&
-               keyThrust == options.thrust && keyReverseThrust == options.reverseThrust &&
-               keyRotateLeft == options.rotateLeft && keyRotateRight == options.rotateRight);
+    FUZZ_CHECK(screenMode == options.screen && keys == options.keys);
 
     // One frame of the options screen names every binding, even codes no keyboard has;
     // the pending Escape leaves it.

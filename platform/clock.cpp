@@ -26,21 +26,6 @@ std::chrono::steady_clock::time_point Origin() {
     return origin;
 }
 
-std::string FormatLocal(const std::tm& local, const char* format) {
-    char text[64];
-    const std::size_t length = std::strftime(text, sizeof text, format, &local);
-    return std::string(text, length);
-}
-
-std::tm LocalNow() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local;
-}
-
-std::string FormatNow(const char* format) { return FormatLocal(LocalNow(), format); }
-
 }  // namespace
 
 std::int64_t ElapsedMicroseconds() {
@@ -96,10 +81,9 @@ unsigned WallClockSeed() {
     return static_cast<unsigned>(std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count());
 }
 
-std::string CurrentDate() { return FormatNow("%d %b %Y"); }
-std::string CurrentTime() { return FormatNow("%H:%M:%S"); }
-
-TDateAndTime CurrentDateAndTime() {
-    const std::tm local = LocalNow();
-    return {FormatLocal(local, "%d %b %Y"), FormatLocal(local, "%H:%M:%S")};
+std::tm LocalTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
 }

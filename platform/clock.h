@@ -3,6 +3,8 @@
 // by hand.
 #pragma once
 
+#include <ctime>
+
 #include <cstdint>
 #include <string>
 
@@ -35,13 +37,5 @@ void UseRealClock();
 // A seed for the random generator that differs from run to run (the wall clock in ms).
 unsigned WallClockSeed();
 
-// Local date as "%d %b %Y" (e.g. "14 Dec 2006") and time as "%H:%M:%S" ("09:05:03").
-std::string CurrentDate();
-std::string CurrentTime();
-
-// Both texts from one reading of the clock, so that they cannot straddle midnight.
-struct TDateAndTime {
-    std::string date;  // "%d %b %Y"
-    std::string time;  // "%H:%M:%S"
-};
-TDateAndTime CurrentDateAndTime();
+// The local date and time now, from one reading of the wall clock.
+std::tm LocalTimeNow();

@@ -1,11 +1,14 @@
 // The polled keyboard. Key codes are the Windows virtual-key codes (8 Backspace, 13 Enter,
-// 37..40 arrows, 65..90 letters, 112..123 F1..F12, 160..165 left/right Shift, Control, Alt).
+// 37..40 arrows, 65..90 letters, 112..123 F1..F12, 160..165 left/right Shift, Control, Alt);
+// which physical key gives which code, and each code's display name, are one table in
+// keymap.cpp.
 // Each key has a hit count (raised by each press, not by auto-repeat) and a held flag.
 // A code outside the table is a key that is never hit nor held.
 #pragma once
 
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 constexpr int kKeyCodeCount = 256;
 
@@ -19,9 +22,19 @@ constexpr int VK_LEFT = 37;
 constexpr int VK_UP = 38;
 constexpr int VK_RIGHT = 39;
 constexpr int VK_DOWN = 40;
+constexpr int VK_M = 77;
+constexpr int VK_NUMPAD_ADD = 107;
+constexpr int VK_NUMPAD_SUBTRACT = 109;
 constexpr int VK_F2 = 113;
 constexpr int VK_LSHIFT = 160;
 constexpr int VK_LCONTROL = 162;
+constexpr int VK_EQUALS = 187;  // the key right of minus, "=" and "+"
+constexpr int VK_MINUS = 189;
+
+// The name the options screen shows for a key code ("LEFT CONTROL", "F1", "A"), or "" for
+// a code that has none: the generic Shift, Control and Alt, the gaps, everything from 227
+// on and anything outside 0..255 (only a damaged "game.opt" holds such a code).
+std::string_view KeyName(int code);
 
 // Presses since this key was last asked; asking clears the count.
 int KeyHit(int code);

@@ -1,5 +1,5 @@
 // TGameObject, the base of everything that moves on the play field, and the world rules
-// they share: the 800 × 600 area and its wrap-around, truncation toward zero, degrees.
+// they share: the play area and its wrap-around, truncation toward zero, degrees.
 #pragma once
 
 #include <cmath>
@@ -7,10 +7,11 @@
 
 #include "platform/image.h"
 #include "platform/list.h"
+#include "state/game_values.h"
 
-// The play area, in pixels.
-constexpr float kPlayWidth = 800.0f;
-constexpr float kPlayHeight = 600.0f;
+// The play area is the whole screen, in pixels.
+constexpr float kPlayWidth = static_cast<float>(screenWidth);
+constexpr float kPlayHeight = static_cast<float>(screenHeight);
 
 class TGameObject : public TListNode {
 public:

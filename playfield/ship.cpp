@@ -45,7 +45,7 @@ void TShip::Update() {
 }
 
 void TShip::FireOnKeyHit() {
-    if (KeyHit(keyFire) == 0) return;
+    if (KeyHit(keys[TControl::Fire]) == 0) return;
     TMissile::Create(Trunc(x), Trunc(y), Trunc(rotation), Trunc(dx), Trunc(dy), OWNER_PLAYER);
     PlaySound(shotSound);
 }
@@ -53,7 +53,7 @@ void TShip::FireOnKeyHit() {
 // The shield is up for exactly the updates its key is held; it drains the meter, and an
 // empty meter destroys the ship. Down, the meter recovers.
 void TShip::RunShield() {
-    shield.on = KeyDown(keyShield);
+    shield.on = KeyDown(keys[TControl::Shield]);
     if (shield.on) {
         PlaySound(shieldSound);
         shield.charge -= kShieldDrain;
@@ -69,12 +69,12 @@ void TShip::RunShield() {
 
 // Both thrust keys held push both ways: they cancel, and the engine sounds twice.
 void TShip::Thrust() {
-    if (KeyDown(keyThrust)) {
+    if (KeyDown(keys[TControl::Thrust])) {
         dx += static_cast<float>(kShipThrust * CosDeg(rotation));
         dy += static_cast<float>(kShipThrust * SinDeg(rotation));
         PlaySound(thrustSound);
     }
-    if (KeyDown(keyReverseThrust)) {
+    if (KeyDown(keys[TControl::ReverseThrust])) {
         dx -= static_cast<float>(kShipThrust * CosDeg(rotation));
         dy -= static_cast<float>(kShipThrust * SinDeg(rotation));
         PlaySound(thrustSound);
@@ -99,8 +99,8 @@ void TShip::Drift() {
 // Turning accelerates up to a limit, the heading folds into 0..360, and the turn speed is
 // damped toward zero every update, held key or not.
 void TShip::Turn() {
-    if (KeyDown(keyRotateLeft)) rotationSpeed -= kShipTurnAcceleration;
-    if (KeyDown(keyRotateRight)) rotationSpeed += kShipTurnAcceleration;
+    if (KeyDown(keys[TControl::RotateLeft])) rotationSpeed -= kShipTurnAcceleration;
+    if (KeyDown(keys[TControl::RotateRight])) rotationSpeed += kShipTurnAcceleration;
     if (rotationSpeed > kShipTurnLimit) rotationSpeed = kShipTurnLimit;
     if (rotationSpeed < -kShipTurnLimit) rotationSpeed = -kShipTurnLimit;
     rotation += rotationSpeed;

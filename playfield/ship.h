@@ -11,18 +11,18 @@
 #include "playfield/game_object.h"
 
 // The ship's constants, per update (its only clock is the frame).
-constexpr float kShipStartX = 400, kShipStartY = 300;
-constexpr float kShipThrust = 0.08f;            // pixels per update²
-constexpr float kShipDrag = 0.014f;             // pixels per update²
-constexpr float kShipSpeedLimit = 2.0f;         // pixels per update
-constexpr float kShipTurnAcceleration = 1.26f;  // degrees per update²
-constexpr float kShipTurnLimit = 4.0f;          // degrees per update
-constexpr float kShipTurnDamping = 0.18f;       // degrees per update²
-constexpr float kShieldDrain = 1.0f;            // per shielded update
-constexpr float kShieldRecovery = 0.1f;         // per unshielded update
-constexpr float kShieldSpin = 7.0f;             // degrees per draw
-constexpr float kShieldDrawScale = 1.5f;        // drawn only: the collision test uses 1
-constexpr int kSaucerMissilePoints = 5;         // the ship struck by a saucer missile
+constexpr float kShipStartX = kPlayWidth / 2, kShipStartY = kPlayHeight / 2;  // the middle
+constexpr float kShipThrust = 0.08f;                                          // pixels per update²
+constexpr float kShipDrag = 0.014f;                                           // pixels per update²
+constexpr float kShipSpeedLimit = 2.0f;                                       // pixels per update
+constexpr float kShipTurnAcceleration = 1.26f;                                // degrees per update²
+constexpr float kShipTurnLimit = 4.0f;                                        // degrees per update
+constexpr float kShipTurnDamping = 0.18f;                                     // degrees per update²
+constexpr float kShieldDrain = 1.0f;                                          // per shielded update
+constexpr float kShieldRecovery = 0.1f;                                       // per unshielded update
+constexpr float kShieldSpin = 7.0f;                                           // degrees per draw
+constexpr float kShieldDrawScale = 1.5f;                                      // drawn only: the collision test uses 1
+constexpr int kSaucerMissilePoints = 5;                                       // the ship struck by a saucer missile
 
 class TShip : public TGameObject {
 public:

@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "records/options.h"
+#include "state/bindings.h"
 #include "state/game_values.h"
 
 TOptionsScreen optionsScreen;
@@ -16,7 +17,8 @@ TOptionsScreen optionsScreen;
 namespace {
 
 constexpr int kRowScreen = 1;
-constexpr int kRowSave = 8;
+constexpr int kRowFirstKey = 2;  // then one row per control, in TControl's order
+constexpr int kRowSave = kRowFirstKey + kControlCount;
 constexpr int kRowDefaults = 9;
 constexpr int kRowExit = 10;
 constexpr int kRowCount = 10;
@@ -48,14 +50,8 @@ constexpr int kValueX = 500;
 
 const TOptionsRow& Row(int row) { return kRows[row - 1]; }
 
-// The working-copy field of a key row (2 to 7), in the order of the rows.
-std::int32_t& EditKey(int row) {
-    std::int32_t* const fields[] = {
-        &options.editFire,          &options.editShield,     &options.editThrust,
-        &options.editReverseThrust, &options.editRotateLeft, &options.editRotateRight,
-    };
-    return *fields[row - 2];
-}
+// The working-copy binding of a key row: rows 2 to 7 are the controls in their order.
+std::int32_t& EditKey(int row) { return options.editKeys[static_cast<TControl>(row - kRowFirstKey)]; }
 
 void DrawRows() {
     for (int row = 1; row <= kRowCount; ++row) {
@@ -63,8 +59,8 @@ void DrawRows() {
     }
     const float screenY = static_cast<float>(Row(kRowScreen).labelY);
     DrawText(options.editScreen == 0 ? "Window" : "Full", kValueX, screenY);
-    for (int row = 2; row < kRowSave; ++row) {
-        DrawText(options.KeyName(EditKey(row)), kValueX, static_cast<float>(Row(row).labelY));
+    for (int row = kRowFirstKey; row < kRowSave; ++row) {
+        DrawText(KeyName(EditKey(row)), kValueX, static_cast<float>(Row(row).labelY));
     }
 }
 

@@ -16,29 +16,6 @@ constexpr int kPngCompressionLevel = 5;
 // Screenshots within one second; past this many the next one is given up and reported.
 constexpr int kMaxCopiesPerName = 999;
 
-constexpr const char* kMonthTexts[12] = {
-    "JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC",
-};
-constexpr const char* kMonthNumbers[12] = {
-    "01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12",
-};
-
-// `count` characters from position `first` (counting from 1), fewer when the text is
-// shorter; the rest of the text when no count is given.
-std::string Mid(const std::string& text, std::size_t first, std::size_t count = std::string::npos) {
-    if (first > text.size()) return {};
-    return text.substr(first - 1, count);
-}
-
-// Only a to z are raised: the date text of another language may hold other letters, and
-// those must not turn into a match by accident.
-std::string UpperCaseAscii(std::string text) {
-    for (char& character : text) {
-        if (character >= 'a' && character <= 'z') character = static_cast<char>(character - 'a' + 'A');
-    }
-    return text;
-}
-
 // Whether `name` is one that SaveScreenshot gives a file: "screenshot-", the digits of a
 // date and time, maybe "-" and a copy number, ".png".
 bool IsScreenshotName(const std::string& name) {
@@ -53,29 +30,17 @@ bool IsScreenshotName(const std::string& name) {
     return allDigits(middle.substr(0, dash)) && allDigits(middle.substr(dash + 1));
 }
 
-std::string MonthNumber(const std::string& monthText) {
-    for (int month = 0; month < 12; ++month) {
-        if (monthText == kMonthTexts[month]) return kMonthNumbers[month];
-    }
-    return {};
-}
-
 }  // namespace
 
-std::string ScreenshotName(const std::string& dateText, const std::string& timeText) {
-    const std::string day = Mid(dateText, 1, 2);
-    const std::string month = MonthNumber(UpperCaseAscii(Mid(dateText, 4, 3)));
-    const std::string year = Mid(dateText, 8);
-    const std::string hours = Mid(timeText, 1, 2);
-    const std::string minutes = Mid(timeText, 4, 2);
-    const std::string seconds = Mid(timeText, 7);
-    return "screenshot-" + year + month + day + hours + minutes + seconds + ".png";
+std::string ScreenshotName(const std::tm& local) {
+    char name[64];
+    const std::size_t length = std::strftime(name, sizeof name, "screenshot-%Y%m%d%H%M%S.png", &local);
+    return std::string(name, length);
 }
 
 void SaveScreenshot() {
     const TPixmap pixmap = GrabPixmap(0, 0, CanvasWidth(), CanvasHeight());
-    const TDateAndTime now = CurrentDateAndTime();
-    const std::string name = ScreenshotName(now.date, now.time);
+    const std::string name = ScreenshotName(LocalTimeNow());
     // A screenshot killed while it was written (kill -9 during F2) left its temporary file
     // under a name of its own second, which no later save would look for: clear them all.
     RemoveLeftoverTemporaries("", IsScreenshotName);

@@ -2,6 +2,7 @@
 // working directory ("screenshot-YYYYMMDDhhmmss-2.png" and so on for more in one second).
 #pragma once
 
+#include <ctime>
 #include <string>
 
 // Grabs the whole canvas and writes it as a PNG named after the local date and time, as a
@@ -9,6 +10,5 @@
 // reported on stderr; play goes on.
 void SaveScreenshot();
 
-// The file name for a date text "%d %b %Y" ("14 Dec 2006") and a time text "%H:%M:%S"
-// ("09:05:03"). A month abbreviation that is not English leaves the month digits out.
-std::string ScreenshotName(const std::string& dateText, const std::string& timeText);
+// The file name for a local date and time: "screenshot-YYYYMMDDhhmmss.png".
+std::string ScreenshotName(const std::tm& local);

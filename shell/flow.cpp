@@ -82,8 +82,8 @@ int CreatePickedAsteroid(int x, int y, int pick) {
 
 // A random place anywhere in the play area, both edges included.
 void PickAsteroidPlace(int& x, int& y) {
-    x = RandomInt(0, 800);
-    y = RandomInt(0, 600);
+    x = RandomInt(0, screenWidth);
+    y = RandomInt(0, screenHeight);
 }
 
 // The frozen play field: paused, and under the in-game menu.

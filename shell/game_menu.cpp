@@ -12,15 +12,7 @@ namespace {
 
 constexpr int kItemOptions = 2, kItemExitGame = 3, kItemCancel = 4;
 
-// The y of an item, or -1 when the choice is not an item of this menu.
-int ItemY(int choice) {
-    switch (choice) {
-        case kItemOptions: return 250;
-        case kItemExitGame: return 300;
-        case kItemCancel: return 350;
-        default: return -1;
-    }
-}
+constexpr TMenuItem kItems[] = {{"Options", 250}, {"Exit Game", 300}, {"Cancel", 350}};
 
 }  // namespace
 
@@ -36,10 +28,8 @@ void DrawGameMenu() {
     SetAlpha(1);
     SetColor(255, 255, 255);
     DrawCentredText("IN GAME MENU", 150);
-    DrawCentredText("Options", 250);
-    DrawCentredText("Exit Game", 300);
-    DrawCentredText("Cancel", 350);
-    DrawMenuHighlight(ItemY(game.menuChoice));
+    DrawMenuItems(kItems);
+    DrawMenuHighlight(MenuItemY(kItems, kItemOptions, game.menuChoice));
 }
 
 void UpdateGameMenu() {

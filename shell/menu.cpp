@@ -1,9 +1,19 @@
-// The menus' highlight box and their arrows.
+// The menus' items, the highlight box and the arrows.
 #include "shell/menu.h"
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "state/game_values.h"
+
+void DrawMenuItems(std::span<const TMenuItem> items) {
+    for (const TMenuItem& item : items) DrawCentredText(item.label, item.y);
+}
+
+int MenuItemY(std::span<const TMenuItem> items, int first, int choice) {
+    const int index = choice - first;
+    if (index < 0 || index >= static_cast<int>(items.size())) return -1;
+    return items[static_cast<std::size_t>(index)].y;
+}
 
 void DrawMenuHighlight(int itemY) {
     SetBlend(TBlend::Alpha);

@@ -96,11 +96,12 @@ void HoldShipControls(bool inPlay) {
     if (inPlay) {
         const float x = PadAxis(TPadAxis::LeftX);
         const float y = PadAxis(TPadAxis::LeftY);
-        want(keyRotateLeft, PadButtonDown(TPadButton::DpadLeft) || x < 0.0f);
-        want(keyRotateRight, PadButtonDown(TPadButton::DpadRight) || x > 0.0f);
-        want(keyThrust, PadButtonDown(TPadButton::DpadUp) || y < 0.0f);
-        want(keyReverseThrust, PadButtonDown(TPadButton::DpadDown) || y > 0.0f);
-        want(keyShield, PadButtonDown(TPadButton::RightShoulder) || PadAxis(TPadAxis::RightTrigger) >= kTriggerPull);
+        want(keys[TControl::RotateLeft], PadButtonDown(TPadButton::DpadLeft) || x < 0.0f);
+        want(keys[TControl::RotateRight], PadButtonDown(TPadButton::DpadRight) || x > 0.0f);
+        want(keys[TControl::Thrust], PadButtonDown(TPadButton::DpadUp) || y < 0.0f);
+        want(keys[TControl::ReverseThrust], PadButtonDown(TPadButton::DpadDown) || y > 0.0f);
+        want(keys[TControl::Shield],
+             PadButtonDown(TPadButton::RightShoulder) || PadAxis(TPadAxis::RightTrigger) >= kTriggerPull);
     }
     // Held ones are set again every frame: a key flush (focus, a lost ship) forgets them,
     // but the stick is still pushed.
@@ -151,7 +152,7 @@ void FollowPadsAndFocus() {
         case STATE_GAME_MENU: FeedMenus(hits, stick, true); break;
         case STATE_OPTIONS: FeedMenus(hits, stick, OptionsReturnState() != STATE_TITLE); break;
         case STATE_PLAYING:
-            Tap(keyFire, Hits(hits, TPadButton::A));
+            Tap(keys[TControl::Fire], Hits(hits, TPadButton::A));
             Tap(VK_PAUSE, Hits(hits, TPadButton::Start));
             Tap(VK_ESCAPE, Hits(hits, TPadButton::Back));
             break;

@@ -12,15 +12,7 @@ namespace {
 
 constexpr int kItemStart = 1, kItemOptions = 2, kItemExit = 3;
 
-// The y of an item, or -1 when the choice is not an item of this menu.
-int ItemY(int choice) {
-    switch (choice) {
-        case kItemStart: return 200;
-        case kItemOptions: return 250;
-        case kItemExit: return 300;
-        default: return -1;
-    }
-}
+constexpr TMenuItem kItems[] = {{"Start", 200}, {"Options", 250}, {"Exit", 300}};
 
 }  // namespace
 
@@ -29,12 +21,10 @@ void DrawTitleMenu() {
     // The items take the colour, alpha and blend that the stars and asteroids left.
     SetFont(&largeFont);
     DrawCentredText("Vorrakai", 100);
-    DrawCentredText("Start", 200);
-    DrawCentredText("Options", 250);
-    DrawCentredText("Exit", 300);
+    DrawMenuItems(kItems);
     SetFont(&smallFont);
     DrawText("V 1", 20, 570);
-    DrawMenuHighlight(ItemY(game.menuChoice));
+    DrawMenuHighlight(MenuItemY(kItems, kItemStart, game.menuChoice));
 
     SetAlpha(1);
     SetColor(225, 255, 255);

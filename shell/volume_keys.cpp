@@ -30,8 +30,10 @@ constexpr TVolumeKey kVolumeKeys[] = {
 };
 
 bool IsShipControl(int code) {
-    return code == keyFire || code == keyShield || code == keyThrust || code == keyReverseThrust ||
-           code == keyRotateLeft || code == keyRotateRight;
+    for (const int bound : keys.codes) {
+        if (code == bound) return true;
+    }
+    return false;
 }
 
 // Whether the key is the screen's own now rather than a volume key (see the header).

@@ -15,12 +15,7 @@
 
 #include <string>
 
-// The virtual-key codes of the volume keys.
-constexpr int VK_M = 77;
-constexpr int VK_NUMPAD_ADD = 107;
-constexpr int VK_NUMPAD_SUBTRACT = 109;
-constexpr int VK_EQUALS = 187;  // the key right of minus, "=" and "+"
-constexpr int VK_MINUS = 189;
+#include "platform/keyboard.h"  // the volume keys' codes: VK_M, VK_MINUS, VK_EQUALS, ...
 
 // Frames the notice stays up: about a second.
 constexpr int kVolumeNoticeFrames = 60;

@@ -6,12 +6,7 @@ TGame game;
 TUfoSchedule ufoSchedule;
 
 int screenMode;
-int keyFire;
-int keyShield;
-int keyThrust;
-int keyReverseThrust;
-int keyRotateLeft;
-int keyRotateRight;
+TBindings keys;
 
 TFont largeFont;
 TFont smallFont;
@@ -22,5 +17,5 @@ void ResetGameValues() {
     ufoSchedule = TUfoSchedule{};
     // Until the options are loaded: a window, and no key bound.
     screenMode = 0;
-    keyFire = keyShield = keyThrust = keyReverseThrust = keyRotateLeft = keyRotateRight = 0;
+    keys = TBindings{};
 }

@@ -8,6 +8,7 @@
 
 #include "platform/font.h"
 #include "platform/sound.h"
+#include "state/bindings.h"
 
 // The screens of the frame loop, one frame handler each.
 enum class TGameState { Title, ShipLost, Playing, Paused, GameMenu, Options };
@@ -48,18 +49,14 @@ struct TUfoSchedule {
 };
 extern TUfoSchedule ufoSchedule;
 
-// The display.
+// The screen and the play area, in pixels: everything is drawn to a canvas of this size.
 constexpr int screenWidth = 800;
 constexpr int screenHeight = 600;
 extern int screenMode;  // 0 window, anything else full screen
 
-// The six ship controls (virtual-key codes), copied from the options by LoadOptions.
-extern int keyFire;
-extern int keyShield;
-extern int keyThrust;
-extern int keyReverseThrust;
-extern int keyRotateLeft;
-extern int keyRotateRight;
+// The six ship controls play reads (keys[TControl::Fire] ...), copied from the options by
+// LoadOptions.
+extern TBindings keys;
 
 // Loaded once at start-up and kept.
 extern TFont largeFont;  // 42 px display face

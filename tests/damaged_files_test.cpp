@@ -72,7 +72,7 @@ std::vector<TDamagedCase> DamagedCases() {
          HighScoreFileBytes({{900, kMegabyteName}, {800, "AFTER"}, {700, "C"}, {600, "D"}, {500, "E"}}),
          {900, 800, 700, 600, 500}, {kMegabyteName, "AFTER", "C", "D", "E"}, true, true},
         {"random bytes", randomOptions, randomScores, {}, {}, false,
-         !options.KeyName(SettingsReadFrom(randomOptions)[1]).empty()},
+         !KeyName(SettingsReadFrom(randomOptions)[1]).empty()},
     };
     // clang-format on
 }
@@ -138,15 +138,15 @@ protected:
     static void Play(int count) {
         for (int frame = 0; frame < count; ++frame) {
             if (frame % 12 == 0) {
-                Tap(keyFire);
+                Tap(keys[TControl::Fire]);
                 Tap(VK_LCONTROL);
             }
             if (frame == count / 3) {
-                Hold(keyRotateLeft);
+                Hold(keys[TControl::RotateLeft]);
                 Hold(VK_RIGHT);
             }
             if (frame == 2 * count / 3) {
-                Release(keyRotateLeft);
+                Release(keys[TControl::RotateLeft]);
                 Release(VK_RIGHT);
             }
             if (game.state == STATE_SHIP_LOST && game.shipsLeft > 0) Tap(VK_SPACE);
@@ -296,7 +296,7 @@ TEST_F(DamagedFiles, AFolderThatTakesNoWritesLeavesNoFileAndTheGamePlaysOn) {
     });
 
     EXPECT_EQ(notice, "Options not saved") << "the player must not be told the options were saved";
-    EXPECT_EQ(keyFire, 65) << "the file's old binding is the one in force";
+    EXPECT_EQ(keys[TControl::Fire], 65) << "the file's old binding is the one in force";
     EXPECT_EQ(highScores.scores, (TScores{50, 45, 40, 30, 20}));
     EXPECT_EQ(highScores.names[1], "ZOE");
     EXPECT_EQ(ReadFileBytes("game.opt"), oldOptions);

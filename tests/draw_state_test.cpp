@@ -248,10 +248,10 @@ protected:
             if (label == "InGameMenu") Tap(VK_ESCAPE);
             if (label == "ShipLost") {
                 shield.charge = 1;
-                Hold(keyShield);
+                Hold(keys[TControl::Shield]);
             }
             Frames(2);
-            Release(keyShield);
+            Release(keys[TControl::Shield]);
         }
         std::vector<std::uint32_t> frame;
         SetPresentHook([&] { frame.assign(CanvasPixels().begin(), CanvasPixels().end()); });

@@ -39,7 +39,7 @@ int AsteroidCost(int size) { return size == 3 ? 5 : size == 2 ? 3 : 2; }
 // The ship blows up in the next playing frame: an overheated shield.
 void OverheatShipNextFrame() {
     shield.charge = 1;
-    Hold(keyShield);
+    Hold(keys[TControl::Shield]);
 }
 
 void FlowTest::ReachGameOverWithScore(int finalScore) {
@@ -174,7 +174,7 @@ TEST_F(FlowTest, HitsOfTheFrameTheShipIsLostAreDiscarded) {
     EXPECT_EQ(game.state, STATE_SHIP_LOST);
     EXPECT_EQ(game.shipsLeft, 2);
     EXPECT_EQ(KeyHit(VK_PAUSE) + KeyHit(VK_ESCAPE) + KeyHit(VK_F2), 0);
-    EXPECT_FALSE(KeyDown(keyShield));
+    EXPECT_FALSE(KeyDown(keys[TControl::Shield]));
 }
 
 TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
@@ -331,12 +331,12 @@ TEST_P(ResumeTest, KeysPressedWhileWaitingDoNotActInPlay) {
 
     // Escape, Down, Enter: left pending, they would open the in-game menu and choose
     // Exit Game in the first frames of play. Fire and F2 would fire and take a picture.
-    for (int key : {VK_ESCAPE, VK_DOWN, VK_RETURN, keyFire, VK_F2}) {
+    for (int key : {VK_ESCAPE, VK_DOWN, VK_RETURN, keys[TControl::Fire], VK_F2}) {
         Tap(key);
         Frames(1);
         ASSERT_EQ(game.state, c.screen);
     }
-    Hold(keyShield);  // a key held through the hand-over is still held afterwards
+    Hold(keys[TControl::Shield]);  // a key held through the hand-over is still held afterwards
     Tap(c.resumeKey);
     Frames(1);
     ASSERT_EQ(game.state, STATE_PLAYING);
@@ -348,7 +348,7 @@ TEST_P(ResumeTest, KeysPressedWhileWaitingDoNotActInPlay) {
     EXPECT_TRUE(missileList.IsEmpty());
     EXPECT_TRUE(shield.on);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a screenshot was taken";
-    Release(keyShield);
+    Release(keys[TControl::Shield]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Flow, ResumeTest,

@@ -113,7 +113,7 @@ TEST_F(FrameRules, NoSaucerStartsWhileTheShipIsLost) {
     ClearField();
     TAsteroid::Create(50, 50, 3);  // keeps the level from ending
     shield.charge = 1;
-    Hold(keyShield);
+    Hold(keys[TControl::Shield]);
     Frames(1);
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     ufoSchedule.lastSpawn = ElapsedMilliseconds() - ufoSchedule.delay - 1000;
@@ -149,9 +149,9 @@ TEST_F(FrameRules, ThePlayersOwnMissilesNeverHurtTheShip) {
     for (int angle = 0; angle < 360; angle += 45) TMissile::Create(400, 300, angle, 0, 0, OWNER_PLAYER);
     TMissile::Create(400, 300, 0, -8, 0, OWNER_PLAYER);  // stays on the ship
     for (int i = 0; i < 10; ++i) {
-        Hold(keyFire);  // and fresh ones from the ship itself
+        Hold(keys[TControl::Fire]);  // and fresh ones from the ship itself
         Frames(1);
-        Release(keyFire);
+        Release(keys[TControl::Fire]);
         Frames(1);
     }
     EXPECT_EQ(game.state, STATE_PLAYING);

@@ -250,20 +250,20 @@ TEST_F(GamepadTest, PressesNoScreenReadsDoNotActLater) {
 TEST_F(GamepadTest, PadAndKeyboardTogether) {
     StartGame();
     QuietField();
-    Hold(keyShield);
+    Hold(keys[TControl::Shield]);
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     Frames(2);
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     Frames(2);
     EXPECT_TRUE(shield.on) << "the keyboard still holds the shield";
-    Release(keyShield);
+    Release(keys[TControl::Shield]);
     Frames(2);
     EXPECT_FALSE(shield.on);
 
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true);
     Frames(2);
-    const int oldShield = keyShield;
-    keyShield = 'S';
+    const int oldShield = keys[TControl::Shield];
+    keys[TControl::Shield] = 'S';
     Frames(2);
     EXPECT_FALSE(KeyDown(oldShield)) << "the pad still holds a key that is no longer the shield";
     EXPECT_TRUE(shield.on);
@@ -348,7 +348,7 @@ TEST_F(GamepadTest, OptionsScreenByPad) {
     EXPECT_LE(frame, script.size() + 2) << "Exit chosen with A did not leave";
     EXPECT_EQ(capturedRow, 2);
     EXPECT_EQ(options.editScreen, 1) << "right on the screen row did not toggle it";
-    EXPECT_EQ(options.editFire, 'F') << "the pad's A became the binding";
+    EXPECT_EQ(options.editKeys[TControl::Fire], 'F') << "the pad's A became the binding";
 }
 
 // A held or hammered A as the last ship blows up does not skip the game-over screen: the
@@ -368,9 +368,9 @@ TEST_F(GamepadTest, HeldOrHammeredAAsTheLastShipDiesShowsTheGameOver) {
         Frames(1);
         if (!held) Set(SDL_CONTROLLER_BUTTON_A, true);
         shield.charge = 1;  // the shield overheats: the ship is lost in the next frame
-        Hold(keyShield);
+        Hold(keys[TControl::Shield]);
         Frames(1);  // the frame the ship is lost in: the press is pumped at its end
-        Release(keyShield);
+        Release(keys[TControl::Shield]);
         if (!held) Set(SDL_CONTROLLER_BUTTON_A, false);
         Frames(10);
         ASSERT_EQ(game.state, STATE_SHIP_LOST) << "the game-over screen was skipped";
@@ -462,7 +462,7 @@ TEST_F(GamepadTest, ThePromptsNameTheDeviceLastUsed) {
     Frames(2);
     EXPECT_STREQ(ShipLostPrompt(), "Press A to Continue");
     Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
-    Tap(keyFire);
+    Tap(keys[TControl::Fire]);
     Frames(1);
     EXPECT_STREQ(ShipLostPrompt(), "Press Space to Continue");
 }
@@ -474,17 +474,26 @@ TEST_F(GamepadTest, ThePromptsNameTheDeviceLastUsed) {
 TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
     std::mt19937 random(0x5EED18);
     auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
-    const int keys[] = {keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight, keyFire,  keyShield,
-                        VK_UP,     VK_DOWN,          VK_RETURN,     VK_SPACE,       VK_ESCAPE};
+    const int mashed[] = {keys[TControl::Thrust],
+                          keys[TControl::ReverseThrust],
+                          keys[TControl::RotateLeft],
+                          keys[TControl::RotateRight],
+                          keys[TControl::Fire],
+                          keys[TControl::Shield],
+                          VK_UP,
+                          VK_DOWN,
+                          VK_RETURN,
+                          VK_SPACE,
+                          VK_ESCAPE};
     const SDL_GameControllerButton buttons[] = {SDL_CONTROLLER_BUTTON_A,          SDL_CONTROLLER_BUTTON_B,
                                                 SDL_CONTROLLER_BUTTON_X,          SDL_CONTROLLER_BUTTON_Y,
                                                 SDL_CONTROLLER_BUTTON_BACK,       SDL_CONTROLLER_BUTTON_DPAD_UP,
                                                 SDL_CONTROLLER_BUTTON_DPAD_DOWN,  SDL_CONTROLLER_BUTTON_DPAD_LEFT,
                                                 SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
-    std::vector<bool> keyHeld(std::size(keys)), buttonHeld(std::size(buttons));
+    std::vector<bool> keyHeld(std::size(mashed)), buttonHeld(std::size(buttons));
     auto letGoOfEverything = [&] {
-        for (std::size_t i = 0; i < std::size(keys); ++i) {
-            if (keyHeld[i]) Release(keys[i]);
+        for (std::size_t i = 0; i < std::size(mashed); ++i) {
+            if (keyHeld[i]) Release(mashed[i]);
             keyHeld[i] = false;
         }
         for (std::size_t i = 0; i < std::size(buttons); ++i) {
@@ -513,11 +522,11 @@ TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
             case TScreen::Playing:
                 // The mash: keys and buttons tapped, held and let go at random; now and then
                 // a ship is lost.
-                for (std::size_t i = 0; i < std::size(keys); ++i) {
-                    if (chance(12)) Tap(keys[i]);
+                for (std::size_t i = 0; i < std::size(mashed); ++i) {
+                    if (chance(12)) Tap(mashed[i]);
                     if (chance(4)) {
                         keyHeld[i] = !keyHeld[i];
-                        keyHeld[i] ? Hold(keys[i]) : Release(keys[i]);
+                        keyHeld[i] ? Hold(mashed[i]) : Release(mashed[i]);
                     }
                 }
                 for (std::size_t i = 0; i < std::size(buttons); ++i) {

@@ -107,21 +107,21 @@ protected:
     static void GameWithMissilesInFlight() {
         FixedTitleField();
         GameScenario::StartGame();
-        Hold(keyThrust);
-        Hold(keyRotateLeft);
+        Hold(keys[TControl::Thrust]);
+        Hold(keys[TControl::RotateLeft]);
         Frames(12);
-        Release(keyRotateLeft);
-        Release(keyThrust);
+        Release(keys[TControl::RotateLeft]);
+        Release(keys[TControl::Thrust]);
         // The saucer's time has come, and it has time to aim.
         AdvanceManualClock(25000);
         for (int shot = 0; shot < 6; ++shot) {
-            Tap(keyFire);
+            Tap(keys[TControl::Fire]);
             Frames(5);
         }
-        Hold(keyRotateRight);
+        Hold(keys[TControl::RotateRight]);
         Frames(20);
-        Release(keyRotateRight);
-        Tap(keyFire);
+        Release(keys[TControl::RotateRight]);
+        Tap(keys[TControl::Fire]);
         Frames(3);
     }
 };

@@ -118,7 +118,7 @@ TEST_F(KeyFlush, TheOptionsScreenOpenedFromTheGameMenuHandsNoPressesBackToPlay) 
     Frames(1);
     ASSERT_EQ(game.state, STATE_GAME_MENU);
     ASSERT_EQ(game.menuChoice, 2);
-    Tap(keyFire);  // not read by the menu: pending into the options screen
+    Tap(keys[TControl::Fire]);  // not read by the menu: pending into the options screen
     Tap(VK_ESCAPE);
     Tap(VK_RETURN);
     const TOptionsVisit visit = VisitOptionsFromTheMenu({
@@ -181,7 +181,7 @@ TEST_P(FocusFlush, AFirePressPendingInTheGameMenu) {
     Tap(VK_ESCAPE);
     Frames(1);
     ASSERT_EQ(game.state, STATE_GAME_MENU);
-    Tap(keyFire);
+    Tap(keys[TControl::Fire]);
     FrameWithTheEvent();
     ASSERT_EQ(game.state, STATE_GAME_MENU);
     Tap(VK_ESCAPE);
@@ -194,7 +194,7 @@ TEST_P(FocusFlush, AFirePressPendingInTheGameMenu) {
 // another program has the keyboard, the ship must not go on turning by itself.
 TEST_P(FocusFlush, ATurnKeyHeldInPlay) {
     QuietGame();
-    Hold(keyRotateRight);
+    Hold(keys[TControl::RotateRight]);
     Frames(5);
     FrameWithTheEvent();
     if (game.state == STATE_PAUSED) {  // losing the focus pauses
@@ -206,7 +206,7 @@ TEST_P(FocusFlush, ATurnKeyHeldInPlay) {
     const float rotation = shipList.First()->rotation;
     Frames(1);
     EXPECT_EQ(shipList.First()->rotation != rotation, !Flushed());
-    Release(keyRotateRight);
+    Release(keys[TControl::RotateRight]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, FocusFlush,

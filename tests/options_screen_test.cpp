@@ -25,10 +25,7 @@ namespace {
 
 constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
 
-TSettings Current() {
-    return {options.screen,        options.fire,       options.shield,     options.thrust,
-            options.reverseThrust, options.rotateLeft, options.rotateRight};
-}
+TSettings Current() { return SettingsOf(options.screen, options.keys); }
 
 enum class THighlight { None, Blue, Green };
 
@@ -277,6 +274,26 @@ TEST_F(OptionsScreen, SaveStoresTheBindingAndShowsTheNoticeUntilLeft) {
     EXPECT_EQ(seen, (TSeenHighlight{8, THighlight::Blue}));
 }
 
+// Rows 2 to 7 are the six controls in the order of the file: a key bound on each row and
+// saved lands in that control's place in "game.opt" and in the bindings play reads.
+TEST_F(OptionsScreen, EachKeyRowBindsItsOwnControlInTheFilesOrder) {
+    TSettings expected = kDefaults;
+    for (int row = 2; row <= 7; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const int code = 'A' + row;  // a key no row holds yet
+        optionsScreen.row = row;
+        TScript script = {Taps(VK_RETURN), Taps(code)};
+        for (int down = row; down < 8; ++down) script.push_back(Taps(VK_DOWN));  // to Save
+        script.push_back(Taps(VK_RETURN));
+        script.push_back(Nothing);  // the frame the Save row acts in
+        script.push_back(Taps(VK_ESCAPE));
+        Run(script);
+        expected[static_cast<std::size_t>(row - 1)] = code;
+        EXPECT_EQ(ReadFileBytes("game.opt"), OptionsFileBytes(expected));
+        EXPECT_EQ(GlobalSettings(), expected);
+    }
+}
+
 TEST_F(OptionsScreen, WhenSaveCannotWriteTheFileItsOldContentsStayInForce) {
     const TSettings custom = {1, 65, 66, 67, 68, 69, 70};
     WriteFileBytes("game.opt", OptionsFileBytes(custom));
@@ -344,7 +361,7 @@ TEST_F(OptionsScreen, DefaultsThenExitChangesNothingThatIsInForce) {
     const int frames = Run({
         Taps(VK_RETURN), Nothing,
         [&] {
-            workingFire = options.editFire;
+            workingFire = options.editKeys[TControl::Fire];
             Tap(VK_DOWN);
         },
         Taps(VK_RETURN),

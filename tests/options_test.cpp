@@ -14,29 +14,18 @@
 
 namespace {
 
-TSettings Current(const TGameOptions& game) {
-    return {game.screen, game.fire, game.shield, game.thrust, game.reverseThrust, game.rotateLeft, game.rotateRight};
-}
+TSettings Current(const TGameOptions& game) { return SettingsOf(game.screen, game.keys); }
 
-TSettings Working(const TGameOptions& game) {
-    return {game.editScreen,        game.editFire,       game.editShield,     game.editThrust,
-            game.editReverseThrust, game.editRotateLeft, game.editRotateRight};
-}
+TSettings Working(const TGameOptions& game) { return SettingsOf(game.editScreen, game.editKeys); }
 
 void SetCurrent(TGameOptions& game, const TSettings& values) {
     game.screen = values[0];
-    game.fire = values[1];
-    game.shield = values[2];
-    game.thrust = values[3];
-    game.reverseThrust = values[4];
-    game.rotateLeft = values[5];
-    game.rotateRight = values[6];
+    game.keys = BindingsOf(values);
 }
 
 constexpr TSettings kDefaults = {0, 162, 160, 38, 40, 37, 39};
 
 TEST(KeyNames, SpotChecksIncludingTheTrailingBlankAndTheUnnamedCodes) {
-    const TGameOptions game;
     // clang-format off
     const struct {
         int code;
@@ -53,18 +42,14 @@ TEST(KeyNames, SpotChecksIncludingTheTrailingBlankAndTheUnnamedCodes) {
         {220, ""},             {237, ""},            {250, ""},
     };
     // clang-format on
-    for (const auto& entry : cases) {
-        EXPECT_EQ(game.keyNames[entry.code], entry.name) << "code " << entry.code;
-        EXPECT_EQ(game.KeyName(entry.code), entry.name) << "code " << entry.code;
-    }
+    for (const auto& entry : cases) EXPECT_EQ(KeyName(entry.code), entry.name) << "code " << entry.code;
     int named = 0;
-    for (const std::string& name : game.keyNames) named += name.empty() ? 0 : 1;
+    for (int code = 0; code < kKeyCodeCount; ++code) named += KeyName(code).empty() ? 0 : 1;
     EXPECT_EQ(named, 106);
 }
 
 TEST(KeyNames, CodesOutsideTheTableHaveTheEmptyName) {
-    const TGameOptions game;
-    for (const int code : {-5, -1, 251, 1000000}) EXPECT_EQ(game.KeyName(code), "") << "code " << code;
+    for (const int code : {-5, -1, 251, 255, 256, 1000000}) EXPECT_EQ(KeyName(code), "") << "code " << code;
 }
 
 TEST(GameOptions, StartsAtZeroAndDefaultsGoOnlyWhereAsked) {
@@ -87,12 +72,7 @@ TEST(GameOptions, EditAndCommitCopyEveryFieldToItsOwnCounterpart) {
     EXPECT_EQ(Working(game), (TSettings{1, 11, 12, 13, 14, 15, 16}));
 
     game.editScreen = 0;
-    game.editFire = 21;
-    game.editShield = 22;
-    game.editThrust = 23;
-    game.editReverseThrust = 24;
-    game.editRotateLeft = 25;
-    game.editRotateRight = 26;
+    game.editKeys = BindingsOf({0, 21, 22, 23, 24, 25, 26});
     EXPECT_EQ(Current(game), (TSettings{1, 11, 12, 13, 14, 15, 16}));
     game.CommitEdit();
     EXPECT_EQ(Current(game), (TSettings{0, 21, 22, 23, 24, 25, 26}));

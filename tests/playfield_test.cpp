@@ -268,7 +268,7 @@ TEST_F(PlayfieldTest, AShipOnAnEdgeFiresAndThrustsAlongIt) {
         ship.rotation = c.heading;
         ship.rotationSpeed = 0;
 
-        Tap(keyFire);
+        Tap(keys[TControl::Fire]);
         Frames(1);
         ASSERT_EQ(missileList.Count(), 1u);
         Frames(20);
@@ -276,9 +276,9 @@ TEST_F(PlayfieldTest, AShipOnAnEdgeFiresAndThrustsAlongIt) {
         const TMissile& missile = *missileList.First();
         EXPECT_TRUE(missile.x == c.x || missile.y == c.y) << missile.x << "," << missile.y;
 
-        Hold(keyThrust);
+        Hold(keys[TControl::Thrust]);
         Frames(10);
-        Release(keyThrust);
+        Release(keys[TControl::Thrust]);
         EXPECT_TRUE(ship.x == c.x || ship.y == c.y) << "the ship jumped to " << ship.x << "," << ship.y;
     }
 }

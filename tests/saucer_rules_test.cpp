@@ -247,7 +247,7 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         TAsteroid::Create(60, 60, 3);  // far off: keeps the level going
         asteroidList.First()->dx = asteroidList.First()->dy = 0;
         game.score = 0;
-        if (c.shield) Hold(keyShield);
+        if (c.shield) Hold(keys[TControl::Shield]);
         Frames(1);  // the ship's update raises the shield (or not)
         ASSERT_EQ(shield.on, c.shield);
         const float charge = shield.charge;
@@ -277,7 +277,7 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         if (c.shield) {
             EXPECT_NEAR(shield.charge, charge - 1, 1e-4) << "only the held shield's own drain";
         }
-        Release(keyShield);
+        Release(keys[TControl::Shield]);
     }
 }
 

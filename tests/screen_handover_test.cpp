@@ -108,9 +108,9 @@ TEST_F(ScreenHandOver, TheLastShipsKeysDoNotReachTheTitle) {
     Tap(VK_DOWN);
     Tap(VK_UP);
     shield.charge = 1;
-    Hold(keyShield);
+    Hold(keys[TControl::Shield]);
     Frames(1);
-    Release(keyShield);
+    Release(keys[TControl::Shield]);
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     ASSERT_EQ(game.shipsLeft, 0);
     Tap(VK_DOWN);  // not read by the game-over screen
@@ -143,7 +143,7 @@ class TitleIntoPlay : public ScreenHandOver, public ::testing::WithParamInterfac
 // always done; any other key hit there (Fire, Space) is forgotten.
 TEST_P(TitleIntoPlay, HandsOnPauseEscapeAndF2Only) {
     const CarriedCase& c = GetParam();
-    Tap(c.key == 0 ? keyFire : c.key);
+    Tap(c.key == 0 ? keys[TControl::Fire] : c.key);
     Frames(1);
     ASSERT_EQ(game.state, STATE_TITLE);
     StartGame();
@@ -174,9 +174,9 @@ TEST_F(ScreenHandOver, AKeyHeldAsThePromptOpensActsOnlyWhenPressedAgain) {
         Hold(key);
         Frames(2);
         shield.charge = 1;  // the shield overheats: the ship is lost in the next frame
-        Hold(keyShield);
+        Hold(keys[TControl::Shield]);
         Frames(20);
-        Release(keyShield);
+        Release(keys[TControl::Shield]);
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
         Release(key);
         Frames(5);
@@ -191,9 +191,9 @@ TEST_F(ScreenHandOver, AKeyHeldAsThePromptOpensActsOnlyWhenPressedAgain) {
 TEST_F(ScreenHandOver, TheOptionsScreenOpensAndClosesWithCleanKeys) {
     EXPECT_EQ(ScreenNow(), TScreen::Title);
     Tap(VK_ESCAPE);
-    Tap(keyFire);
+    Tap(keys[TControl::Fire]);
     ASSERT_TRUE(HandOverKeysTo(TScreen::Options));
-    EXPECT_EQ(KeyHit(VK_ESCAPE) + KeyHit(keyFire), 0);
+    EXPECT_EQ(KeyHit(VK_ESCAPE) + KeyHit(keys[TControl::Fire]), 0);
     EXPECT_FALSE(HandOverKeysTo(TScreen::Options));
     Tap(VK_DOWN);
     EXPECT_FALSE(HandOverKeysTo(TScreen::Options)) << "the same screen keeps its keys";

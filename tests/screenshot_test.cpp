@@ -24,23 +24,25 @@
 
 namespace {
 
-TEST(ScreenshotName, BuiltFromTheDateAndTimeTexts) {
+TEST(ScreenshotName, BuiltFromTheLocalDateAndTime) {
     const struct {
-        const char* date;
-        const char* time;
+        int year, month, day, hours, minutes, seconds;
         const char* name;
     } cases[] = {
-        {"01 Mar 2007", "00:00:07", "screenshot-20070301000007.png"},
-        {"14 Dec 2006", "09:05:03", "screenshot-20061214090503.png"},
-        {"31 Jan 2010", "23:59:59", "screenshot-20100131235959.png"},
-        // The abbreviation is raised to capitals before the month is looked up.
-        {"05 sep 2011", "12:00:00", "screenshot-20110905120000.png"},
-        // A month in another language finds no number: twelve digits instead of fourteen.
-        {"01 Okt 2007", "10:20:30", "screenshot-200701102030.png"},
-        {"01 mrt 2007", "00:00:07", "screenshot-200701000007.png"},
+        {2007, 3, 1, 0, 0, 7, "screenshot-20070301000007.png"},
+        {2006, 12, 14, 9, 5, 3, "screenshot-20061214090503.png"},
+        {2010, 1, 31, 23, 59, 59, "screenshot-20100131235959.png"},
+        {1999, 12, 31, 23, 59, 60, "screenshot-19991231235960.png"},  // a leap second
     };
     for (const auto& entry : cases) {
-        EXPECT_EQ(ScreenshotName(entry.date, entry.time), entry.name) << entry.date << " " << entry.time;
+        std::tm local{};
+        local.tm_year = entry.year - 1900;
+        local.tm_mon = entry.month - 1;
+        local.tm_mday = entry.day;
+        local.tm_hour = entry.hours;
+        local.tm_min = entry.minutes;
+        local.tm_sec = entry.seconds;
+        EXPECT_EQ(ScreenshotName(local), entry.name);
     }
 }
 
@@ -53,9 +55,9 @@ TEST(SaveScreenshot, WritesTheWholeFrameAsAnRgbPngNamedAfterNow) {
     DrawRect(10, 20, 30, 40);
     ResetDrawState();
 
-    const std::string before = ScreenshotName(CurrentDate(), CurrentTime());
+    const std::string before = ScreenshotName(LocalTimeNow());
     SaveScreenshot();
-    const std::string after = ScreenshotName(CurrentDate(), CurrentTime());
+    const std::string after = ScreenshotName(LocalTimeNow());
     ClearCanvas();
 
     const std::vector<std::string> files = folder.FileNames();
@@ -102,10 +104,10 @@ long TopLeftPixelOf(const std::string& path) {
 // Waits for the next second to begin, so that what follows within a few hundred ms shares
 // one second of the clock; returns the screenshot name of that second.
 std::string NameAtTheStartOfASecond() {
-    const std::string before = CurrentDateAndTime().time;
+    const std::string before = ScreenshotName(LocalTimeNow());
     for (;;) {
-        const TDateAndTime now = CurrentDateAndTime();
-        if (now.time != before) return ScreenshotName(now.date, now.time);
+        const std::string now = ScreenshotName(LocalTimeNow());
+        if (now != before) return now;
         usleep(1000);
     }
 }
@@ -131,7 +133,7 @@ TEST(SaveScreenshot, ThreeInOneSecondAreThreeFilesAndNoneIsReplaced) {
         SaveScreenshot();
     }
     ClearCanvas();
-    if (ScreenshotName(CurrentDateAndTime().date, CurrentDateAndTime().time) != name) {
+    if (ScreenshotName(LocalTimeNow()) != name) {
         GTEST_SKIP() << "the machine took over a second for three screenshots";
     }
     std::vector<std::string> files = folder.FileNames();
@@ -157,7 +159,7 @@ TEST(SaveScreenshot, AFileALinkOrAFolderAtTheNameIsLeftAlone) {
         FillCanvas(40);
         SaveScreenshot();
         ClearCanvas();
-        if (ScreenshotName(CurrentDateAndTime().date, CurrentDateAndTime().time) != name) {
+        if (ScreenshotName(LocalTimeNow()) != name) {
             GTEST_SKIP() << "the machine took over a second for one screenshot";
         }
         EXPECT_EQ(ReadFileBytes("kept.txt"), (TBytes{'k', 'e', 'p', 't'}));

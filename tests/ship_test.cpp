@@ -36,7 +36,7 @@ TEST_F(ShipTest, ANewShipIsAtTheCentreAtRestWithAFullMeter) {
 }
 
 TEST_F(ShipTest, TurningFromRestAcceleratesToFourDegreesAndDampsAfterRelease) {
-    Hold(keyRotateRight);
+    Hold(keys[TControl::RotateRight]);
     const float turned[] = {1.26f, 2.34f, 3.42f, 4.0f, 4.0f};
     float previous = ship->rotation;
     for (float expected : turned) {
@@ -44,7 +44,7 @@ TEST_F(ShipTest, TurningFromRestAcceleratesToFourDegreesAndDampsAfterRelease) {
         EXPECT_NEAR(ship->rotation - previous, expected, 1e-4);
         previous = ship->rotation;
     }
-    Release(keyRotateRight);
+    Release(keys[TControl::RotateRight]);
     TShip::UpdateAll();
     EXPECT_NEAR(ship->rotation - previous, 3.82f - 0.0f, 1e-4);  // 4 - 0.18 left from the last damping
     int updates = 0;
@@ -69,14 +69,14 @@ TEST_F(ShipTest, RotationWrapsPastThreeSixtyButNotAtIt) {
 }
 
 TEST_F(ShipTest, ThrustSettlesNearTwoAndDragStopsTheShip) {
-    Hold(keyThrust);
+    Hold(keys[TControl::Thrust]);
     TShip::UpdateAll();
     EXPECT_NEAR(ship->dx, 0.066f, 1e-6);
     for (int update = 2; update <= 31; ++update) TShip::UpdateAll();
     EXPECT_NEAR(ship->dx, 1.99f, 0.01);
     for (int update = 0; update < 50; ++update) TShip::UpdateAll();
     EXPECT_LE(std::hypot(ship->dx, ship->dy), 2.0f);
-    Release(keyThrust);
+    Release(keys[TControl::Thrust]);
     int updates = 0;
     while (std::hypot(ship->dx, ship->dy) >= 0.014f && updates < 1000) {
         TShip::UpdateAll();
@@ -86,20 +86,20 @@ TEST_F(ShipTest, ThrustSettlesNearTwoAndDragStopsTheShip) {
 }
 
 TEST_F(ShipTest, ThrustAndReverseTogetherCancelButPlayTwice) {
-    Hold(keyThrust);
-    Hold(keyReverseThrust);
+    Hold(keys[TControl::Thrust]);
+    Hold(keys[TControl::ReverseThrust]);
     TShip::UpdateAll();
     EXPECT_EQ(ship->dx, 0.0f);
     EXPECT_EQ(SoundsPlayed("res/thrust.wav"), 2);
 }
 
 TEST_F(ShipTest, OneMissilePerPollWhateverTheHits) {
-    Tap(keyFire);
-    Tap(keyFire);
-    Tap(keyFire);
+    Tap(keys[TControl::Fire]);
+    Tap(keys[TControl::Fire]);
+    Tap(keys[TControl::Fire]);
     TShip::UpdateAll();
     EXPECT_EQ(missileList.Count(), 1u);
-    Hold(keyFire);  // held down: still one
+    Hold(keys[TControl::Fire]);  // held down: still one
     TShip::UpdateAll();
     TShip::UpdateAll();
     EXPECT_EQ(missileList.Count(), 2u);
@@ -111,7 +111,7 @@ TEST_F(ShipTest, AMissileInheritsTheTruncatedHeadingAndVelocity) {
     ship->dy = -0.5f;
     ship->rotation = 45.7f;
     ship->rotationSpeed = 0;
-    Tap(keyFire);
+    Tap(keys[TControl::Fire]);
     TShip::UpdateAll();
     const TMissile& missile = *missileList.First();
     EXPECT_EQ(missile.rotation, 45.0f);
@@ -122,7 +122,7 @@ TEST_F(ShipTest, AMissileInheritsTheTruncatedHeadingAndVelocity) {
 
 TEST_F(ShipTest, TheShieldLastsNinetyNineUpdatesAndTheHundredthDestroysTheShip) {
     game.shipsLeft = 3;
-    Hold(keyShield);
+    Hold(keys[TControl::Shield]);
     for (int update = 1; update <= 99; ++update) TShip::UpdateAll();
     EXPECT_EQ(shipList.Count(), 1u);
     EXPECT_NEAR(shield.charge, 1.0f, 1e-3);
@@ -175,7 +175,7 @@ TEST_F(ShipTest, ASaucerMissileCostsOneShipAndFivePointsTheSecondFliesOn) {
 
 TEST_F(ShipTest, TheShieldStopsSaucerMissilesOnlyWithinItsUnscaledPicture) {
     shield.on = true;
-    Hold(keyShield);
+    Hold(keys[TControl::Shield]);
     TMissile::Create(405, 300, 0, 0, 0, OWNER_UFO);  // inside the 32 × 32 shield
     TMissile::Create(400, 328, 0, 0, 0, OWNER_UFO);  // in the drawn ring only
     TShip::UpdateAll();

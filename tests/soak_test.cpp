@@ -198,19 +198,19 @@ private:
         }
         int turn = turn_;
         if (hunting_ && ship != nullptr) turn = TurnTowardNearestAsteroid(*ship);
-        if (turn < 0) Want(keyRotateLeft);
-        if (turn > 0) Want(keyRotateRight);
-        if (thrust_ > 0) Want(keyThrust);
-        if (thrust_ < 0) Want(keyReverseThrust);
+        if (turn < 0) Want(keys[TControl::RotateLeft]);
+        if (turn > 0) Want(keys[TControl::RotateRight]);
+        if (thrust_ > 0) Want(keys[TControl::Thrust]);
+        if (thrust_ < 0) Want(keys[TControl::ReverseThrust]);
 
         if (carelessFramesLeft_ > 0) --carelessFramesLeft_;
         if (shieldFramesLeft_ > 0) {
             --shieldFramesLeft_;
-            Want(keyShield);
+            Want(keys[TControl::Shield]);
         } else if (Chance(1.0 / 1500)) {
             shieldFramesLeft_ = 100 + Below(30);  // past 100 frames the shield overheats
         } else if (ship != nullptr && carelessFramesLeft_ == 0 && shield.charge > 10 && SomethingClose(*ship)) {
-            Want(keyShield);
+            Want(keys[TControl::Shield]);
         }
     }
 
@@ -245,7 +245,7 @@ private:
     }
 
     void OnPlaying() {
-        if (Chance(0.15)) Tap(keyFire);
+        if (Chance(0.15)) Tap(keys[TControl::Fire]);
         if (Chance(1.0 / 600)) Tap(VK_PAUSE);
         if (Chance(1.0 / 450)) Tap(VK_ESCAPE);
         if (Chance(1.0 / 400)) TapStray();
@@ -591,7 +591,7 @@ private:
               "the name takes no more keys than were typed for the frame", now);
         Check(shield.charge > -1.0f && shield.charge <= 100.0f, "shieldCharge is in (-1, 100]", now);
         Check(optionsScreen.row >= 1 && optionsScreen.row <= 10, "the options screen's row is 1 to 10", now);
-        for (const int key : {keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight}) {
+        for (const int key : keys.codes) {
             Check(key >= 0 && key < kScanKeyCount, "a control is bound to a key the options screen can scan", now);
         }
         Check(ufoSchedule.lastSpawn <= ElapsedMilliseconds(), "the last saucer time is not in the future", now);

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -201,10 +202,22 @@ inline TSettings SettingsReadFrom(const TBytes& file) {
     return settings;
 }
 
-// The settings in force: the game-wide globals that play reads, in the file's order.
-inline TSettings GlobalSettings() {
-    return {screenMode, keyFire, keyShield, keyThrust, keyReverseThrust, keyRotateLeft, keyRotateRight};
+// The seven settings in the file's order: a screen setting, then the bindings.
+inline TSettings SettingsOf(std::int32_t screen, const TBindings& bindings) {
+    TSettings settings{screen};
+    std::copy(bindings.codes.begin(), bindings.codes.end(), settings.begin() + 1);
+    return settings;
 }
+
+// The bindings among the seven settings.
+inline TBindings BindingsOf(const TSettings& settings) {
+    TBindings bindings;
+    std::copy(settings.begin() + 1, settings.end(), bindings.codes.begin());
+    return bindings;
+}
+
+// The settings in force: the game-wide values that play reads, in the file's order.
+inline TSettings GlobalSettings() { return SettingsOf(screenMode, keys); }
 
 // One record of "highscores.dat": the score, the name, CR LF.
 inline TBytes ScoreRecord(std::int32_t score, const std::string& name) {

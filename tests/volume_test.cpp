@@ -126,9 +126,9 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
         StartGame();
         game.shipsLeft = 1;
         shield.charge = 1;
-        Hold(keyShield);
+        Hold(keys[TControl::Shield]);
         Frames(1);
-        Release(keyShield);
+        Release(keys[TControl::Shield]);
         game.score = 600;
         Frames(1);
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
@@ -166,7 +166,7 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
         SCOPED_TRACE(c.what);
         std::remove("sound.opt");
         ResetAsStartUp();
-        if (c.minusFires) keyFire = VK_MINUS;
+        if (c.minusFires) keys[TControl::Fire] = VK_MINUS;
         ASSERT_NO_FATAL_FAILURE(c.reach());
         game.playerName.clear();
         c.press();
@@ -225,7 +225,7 @@ TEST_F(VolumeKeys, OnTheOptionsScreenAWaitingRowTakesTheKeyAsItsBinding) {
         EXPECT_FALSE(OptionsScreenIsOpen());
         EXPECT_EQ(soundSettings.volume, c.volume);
         EXPECT_EQ(muted, c.muted);
-        EXPECT_EQ(options.editFire, c.fire);
+        EXPECT_EQ(options.editKeys[TControl::Fire], c.fire);
     }
 }
 
