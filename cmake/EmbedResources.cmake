@@ -29,6 +29,7 @@ set(VORRAKAI_RESOURCES
     "res/spark.png|${CMAKE_SOURCE_DIR}/res/spark.png"
     "res/ufomissile.png|${CMAKE_SOURCE_DIR}/res/ufomissile.png"
     "res/missile.png|${CMAKE_SOURCE_DIR}/res/missile.png"
+    "res/attract.replay|${CMAKE_SOURCE_DIR}/res/attract.replay"
     "res\\\\alien.ttf|${VORRAKAI_FONT_SMALL}"
     "res\\\\astronbv.ttf|${VORRAKAI_FONT_LARGE}"
     "res/extraship.wav|${CMAKE_SOURCE_DIR}/res/extraship.wav"

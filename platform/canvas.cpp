@@ -24,6 +24,7 @@ struct TCanvas {
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 TCanvas canvas;
+bool drawingOn = true;  // see SetCanvasDrawing
 // At program start the state is what opening the display gives, except that pictures get
 // no flags: the one picture loaded before the display opens (the spark) is neither masked
 // nor smoothed.
@@ -54,7 +55,7 @@ struct TShading {
 };
 
 bool PrepareShading(TShading& shading) {
-    if (canvas.pixels.empty()) return false;
+    if (canvas.pixels.empty() || !drawingOn) return false;
     const double alpha = drawState.alpha;
     if (!(alpha > 0)) return false;  // also NaN
     // Draws come in runs with the same colour and alpha: reuse the factors then.
@@ -394,7 +395,12 @@ void SetFont(const TFont* font) { drawState.font = font; }
 void SetClearColor(int red, int green, int blue) { drawState.clearColor = PackColour(red, green, blue); }
 void SetMaskColor(int red, int green, int blue) { drawState.maskColor = PackColour(red, green, blue); }
 
-void ClearCanvas() { std::fill(canvas.pixels.begin(), canvas.pixels.end(), kOpaque | drawState.clearColor); }
+void SetCanvasDrawing(bool on) { drawingOn = on; }
+
+void ClearCanvas() {
+    if (!drawingOn) return;
+    std::fill(canvas.pixels.begin(), canvas.pixels.end(), kOpaque | drawState.clearColor);
+}
 
 void DrawImage(const TImage& image, float x, float y, int frame) {
     if (image.IsEmpty() || frame < 0 || frame >= image.Frames()) return;

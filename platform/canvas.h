@@ -58,6 +58,11 @@ void SetFont(const TFont* font);
 void SetClearColor(int red, int green, int blue);
 void SetMaskColor(int red, int green, int blue);
 
+// With drawing off, nothing changes a pixel: the draw calls and the clear return at once,
+// while the draw state still follows every setting. A game re-simulated without anyone
+// watching runs so, many times faster than real time.
+void SetCanvasDrawing(bool on);
+
 // Fills the canvas with the clear colour.
 void ClearCanvas();
 

@@ -72,6 +72,26 @@ std::int32_t TFileReader::ReadInt() {
     return static_cast<std::int32_t>(value);
 }
 
+bool TFileReader::ReadRest(std::vector<std::uint8_t>& bytes, std::size_t most) {
+    bytes.clear();
+    if (!file_) return false;
+    char block[64 * 1024];
+    for (;;) {
+        const std::size_t got = std::fread(block, 1, sizeof block, file_);
+        if (got == 0) break;
+        if (bytes.size() + got > most) {
+            bytes.clear();
+            return false;
+        }
+        bytes.insert(bytes.end(), block, block + got);
+    }
+    if (std::ferror(file_)) {
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 std::string TFileReader::ReadLine() {
     std::string line;
     if (!file_) return line;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TFileReader {
 public:
@@ -29,6 +30,9 @@ public:
     // Bytes up to LF, NUL or the end; the terminator is consumed and not kept; every CR is
     // dropped wherever it stands. At the end of the file: the empty string.
     std::string ReadLine();
+    // The rest of the file into `bytes`. False, with `bytes` empty, when it holds more than
+    // `most` bytes or cannot be read.
+    bool ReadRest(std::vector<std::uint8_t>& bytes, std::size_t most);
     void Close();
 
 private:

@@ -75,9 +75,24 @@ std::string TakeTypedText() {
 }
 
 void TypeText(const std::string& text) {
-    // Nobody types a page into a name: a bound keeps a stuck input method from growing it.
-    constexpr std::size_t kMostPendingText = 256;
     if (typedText.size() + text.size() <= kMostPendingText) typedText += text;
+}
+
+TKeyTable KeyTableNow() {
+    TKeyTable table;
+    table.hits = hits;
+    for (int code = 0; code < kKeyCodeCount; ++code) table.down[code] = held[code] || heldByPad[code];
+    table.typedText = typedText;
+    table.padLastUsed = lastDevice == TInputDevice::Pad;
+    return table;
+}
+
+void SetKeyTable(const TKeyTable& table) {
+    hits = table.hits;
+    held = table.down;
+    heldByPad.fill(false);
+    typedText = table.typedText;
+    lastDevice = table.padLastUsed ? TInputDevice::Pad : TInputDevice::Keyboard;
 }
 
 TInputDevice LastInputDevice() { return lastDevice; }

@@ -6,11 +6,16 @@
 // A code outside the table is a key that is never hit nor held.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 constexpr int kKeyCodeCount = 256;
+// Nobody types a page into a name: a bound keeps a stuck input method from growing the
+// text pending.
+constexpr std::size_t kMostPendingText = 256;
 
 // The codes the game asks for by name.
 constexpr int VK_BACK = 8;
@@ -69,6 +74,19 @@ void SetPadHold(int code, bool held);
 std::string TakeTypedText();
 // Feeds the typed text: the event pump calls this, and so do tests that script typing.
 void TypeText(const std::string& text);
+
+// The whole table as the frame handlers read it: a recorded game keeps one of these per
+// frame, and a replay puts each back before its frame, in place of the player's keys.
+struct TKeyTable {
+    std::array<int, kKeyCodeCount> hits{};
+    std::array<bool, kKeyCodeCount> down{};  // held on the keyboard or by a pad
+    std::string typedText;
+    bool padLastUsed = false;
+};
+TKeyTable KeyTableNow();
+// Puts `table` in place of what the devices gave: its held keys count as held on the
+// keyboard, and nothing is held by a pad.
+void SetKeyTable(const TKeyTable& table);
 
 // Which kind of device the player touched last: the prompts name the keys of that one.
 enum class TInputDevice { Keyboard, Pad };

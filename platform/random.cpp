@@ -41,3 +41,7 @@ double RandomReal(double lo, double hi) {
     // Rounding can land exactly on hi; the range is half-open.
     return value < hi ? value : lo;
 }
+
+std::uint64_t RandomState() { return state; }
+
+void SetRandomState(std::uint64_t newState) { state = newState != 0 ? newState : kInitialState; }

@@ -15,3 +15,9 @@ int RandomInt(int lo, int hi);
 
 // A real uniformly from [lo, hi).
 double RandomReal(double lo, double hi);
+
+// The generator's whole state: a recorded game keeps it as the game begins, and a replay
+// puts it back, so that the replay draws the same numbers. A zero state (which would stick
+// at zero) becomes the initial one.
+std::uint64_t RandomState();
+void SetRandomState(std::uint64_t newState);

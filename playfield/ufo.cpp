@@ -3,7 +3,7 @@
 #include "playfield/ufo.h"
 
 #include "platform/canvas.h"
-#include "platform/clock.h"
+#include "state/rules_clock.h"
 #include "platform/random.h"
 #include "playfield/missile.h"
 #include "playfield/ship.h"
@@ -34,7 +34,7 @@ void TUfo::Create() {
         ufo.turretAngle = 0;
     }
     ufo.PickWaypoint();
-    ufo.createTime = static_cast<float>(ElapsedMilliseconds());
+    ufo.createTime = static_cast<float>(RulesClockMs());
     ufo.lastShot = Trunc(ufo.createTime - static_cast<float>(ufoSchedule.fireInterval));
     ufo.lastThrustSound = Trunc(ufo.createTime - static_cast<float>(ufo.thrustSoundInterval));
     ufo.lastFrameTime = Trunc(ufo.createTime);
@@ -86,7 +86,7 @@ void TUfo::Draw() {
 }
 
 void TUfo::AimAndFire() {
-    const int now = ElapsedMilliseconds();
+    const int now = RulesClockMs();
     const int due = lastShot + ufoSchedule.fireInterval;
     const int jitter = RandomInt(-ufoSchedule.aimError, ufoSchedule.aimError);
     shipList.ForEach([&](TShip& ship) {
@@ -107,7 +107,7 @@ void TUfo::AimAndFire() {
 }
 
 void TUfo::Animate() {
-    const int now = ElapsedMilliseconds();
+    const int now = RulesClockMs();
     if (now > Trunc(static_cast<float>(lastFrameTime) + frameDelay)) {
         frame = (frame + 1) % 4;
         lastFrameTime = now;
@@ -115,7 +115,7 @@ void TUfo::Animate() {
 }
 
 void TUfo::PlayThrust() {
-    const int now = ElapsedMilliseconds();
+    const int now = RulesClockMs();
     if (now > lastThrustSound + thrustSoundInterval) {
         PlaySound(ufoThrustSound);
         lastThrustSound = now;

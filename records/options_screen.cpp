@@ -133,7 +133,8 @@ bool Capture() {
     optionsScreen.capturing = false;
     if (optionsScreen.row == kRowSave) {
         options.CommitEdit();
-        const TWriteResult saved = options.Save();
+        // A recorded game played again changes no file of the player's.
+        const TWriteResult saved = game.replay ? TWriteResult{true, 0} : options.Save();
         // Read the file back, so what is in force is what the file holds (the old contents
         // when it could not be written).
         LoadOptions();

@@ -1,5 +1,5 @@
-// The command line: three options, each a whole word; anything else is refused with the
-// usage on one line.
+// The command line: a few options, each a whole word, two of them followed by a file;
+// anything else is refused with the usage on one line.
 #include "shell/command_line.h"
 
 #include <string_view>
@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: vorrakai [--user-data] [--help] [--version]";
+constexpr std::string_view kUsage =
+    "usage: vorrakai [--user-data] [--help] [--version] [--replay FILE | --verify-replay FILE]";
 
 std::string Refusal(std::string_view what, std::string_view argument) {
     std::string line = "vorrakai: ";
@@ -34,6 +35,15 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
             help = true;
         } else if (argument == "--version") {
             version = true;
+        } else if (argument == "--replay" || argument == "--verify-replay") {
+            const bool second = result.action != TCommandAction::Play;
+            if (second || index + 1 >= argc || argv[index + 1] == nullptr || argv[index + 1][0] == '\0') {
+                result.action = TCommandAction::Refuse;
+                result.error = Refusal(second ? "only one replay at a time, not also" : "a file must follow", argument);
+                return result;
+            }
+            result.action = argument == "--replay" ? TCommandAction::WatchReplay : TCommandAction::VerifyReplay;
+            result.replayFile = argv[++index];
         } else {
             result.action = TCommandAction::Refuse;
             const bool looksLikeOption = argument.size() > 1 && argument.front() == '-';
@@ -61,10 +71,19 @@ std::string HelpText() {
            "               if it is missing. The menu entry starts the game this way.\n"
            "  --help       show this help and exit\n"
            "  --version    show the version and exit\n"
+           "  --replay FILE\n"
+           "               watch a recorded game (Escape leaves)\n"
+           "  --verify-replay FILE\n"
+           "               play a recorded game again without a window, as fast as it\n"
+           "               goes, and print the score and frame count it reaches; exit 0\n"
+           "               when they are the recorded ones, 1 when not, 2 when the file\n"
+           "               cannot be read\n"
            "\n"
-           "Without --user-data the game keeps game.opt, highscores.dat and its\n"
-           "screenshots in the folder it is started from. If the data folder cannot\n"
-           "be made or entered, the game says so and uses the starting folder.\n";
+           "Every game is recorded: last-game.replay is the last one played, and\n"
+           "highscore-1.replay to highscore-5.replay are the games of the table.\n"
+           "Without --user-data the game keeps game.opt, highscores.dat, the replays\n"
+           "and its screenshots in the folder it is started from. If the data folder\n"
+           "cannot be made or entered, the game says so and uses the starting folder.\n";
 }
 
 std::string VersionText() { return std::string("vorrakai ") + VORRAKAI_VERSION + "\n"; }

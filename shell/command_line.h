@@ -5,15 +5,18 @@
 #include <string>
 
 enum class TCommandAction {
-    Play,         // start the game
-    ShowHelp,     // print HelpText() on standard output, exit 0
-    ShowVersion,  // print VersionText() on standard output, exit 0
-    Refuse        // print the error line on standard error, exit 2
+    Play,          // start the game
+    ShowHelp,      // print HelpText() on standard output, exit 0
+    ShowVersion,   // print VersionText() on standard output, exit 0
+    WatchReplay,   // --replay FILE: play the recorded game in the window
+    VerifyReplay,  // --verify-replay FILE: re-simulate it without a window and check it
+    Refuse         // print the error line on standard error, exit 2
 };
 
 struct TCommandLine {
     TCommandAction action = TCommandAction::Play;
     bool useDataFolder = false;  // --user-data: keep the files in the player's data folder
+    std::string replayFile;      // for WatchReplay and VerifyReplay
     std::string error;           // for Refuse: one line saying what was wrong and the usage
 };
 

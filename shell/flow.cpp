@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "platform/canvas.h"
-#include "platform/clock.h"
+#include "state/rules_clock.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "playfield/asteroid.h"
@@ -20,6 +20,7 @@
 #include "records/screenshot.h"
 #include "shell/game_menu.h"
 #include "shell/hud.h"
+#include "shell/replay.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
 #include "shell/title_menu.h"
@@ -71,6 +72,16 @@ void ClearAsteroidsSaucersAndMissiles() {
     TMissile::DestroyAll();
 }
 
+}  // namespace
+
+void ClearPlayField() {
+    ClearAsteroidsSaucersAndMissiles();
+    shipList.Clear();
+    sparkList.Clear();
+}
+
+namespace {
+
 // One asteroid of the size a draw of 1..3 picks at (x, y); returns its cost to the budget.
 int CreatePickedAsteroid(int x, int y, int pick) {
     switch (pick) {
@@ -101,7 +112,8 @@ void DrawFrozenField() {
 // Game over, ENTER: the score into the table when it earned a place, and back to the
 // title with a fresh set of title asteroids.
 void LeaveGameOver() {
-    if (highScores.IsHighScore(game.score)) SubmitHighScore();
+    NoteGameEnded(TReplayEnding::GameOver);
+    if (highScores.IsHighScore(game.score) && !game.replay) SubmitHighScore();
     game.state = STATE_TITLE;
     game.newGamePending = true;
     ClearAsteroidsSaucersAndMissiles();
@@ -190,7 +202,7 @@ void PlayingFrame() {
     // 6. The player's keys for the game itself: pause, the in-game menu, a screenshot.
     if (KeyHit(VK_PAUSE)) game.state = STATE_PAUSED;
     if (KeyHit(VK_ESCAPE)) OpenGameMenu();
-    if (KeyHit(VK_F2)) SaveScreenshot();
+    if (KeyHit(VK_F2) && !game.replay) SaveScreenshot();
     // 7. An extra ship for every extraShipStep points.
     if (game.score > game.nextExtraShipScore) {
         game.shipsLeft += 1;
@@ -254,11 +266,12 @@ TGameState OptionsReturnState() { return optionsReturnState; }
 
 void StartLevel() {
     if (game.newGamePending) {
+        SeedNewGame();
         SetUpNewGame();
     } else {
         SetUpNextLevel();
     }
-    ufoSchedule.lastSpawn = ElapsedMilliseconds();
+    ufoSchedule.lastSpawn = RulesClockMs();
     ufoSchedule.delay = RandomInt(ufoSchedule.minDelay, ufoSchedule.maxDelay);
     SpawnLevelAsteroids();
     game.state = STATE_PLAYING;
@@ -294,7 +307,7 @@ void SpawnTitleAsteroids() {
 
 void CheckUfoSpawn() {
     const int interval = UfoFireInterval(game.level);
-    const int now = ElapsedMilliseconds();
+    const int now = RulesClockMs();
     if (now > ufoSchedule.lastSpawn + ufoSchedule.delay) {
         TUfo::SetFireInterval(interval);
         TUfo::Create();

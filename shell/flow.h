@@ -19,6 +19,9 @@ void ShowOptionsScreen();
 // The state the options screen returns to: the title's, the in-game menu's or play's.
 TGameState OptionsReturnState();
 
+// Nothing left in play: no asteroid, saucer, missile, ship or spark (a replay starts so).
+void ClearPlayField();
+
 // A new game when newGamePending is 1, otherwise the next level; enters play.
 void StartLevel();
 // Fills the level with its budget of asteroids, none within 200 of the ship.

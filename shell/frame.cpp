@@ -4,6 +4,7 @@
 #include "platform/display.h"
 #include "shell/flow.h"
 #include "shell/pad_input.h"
+#include "shell/replay.h"
 #include "shell/volume_keys.h"
 
 namespace {
@@ -15,8 +16,14 @@ void FollowInputAtFrameEnd() {
     SetFrameEndHook([] {
         // The volume keys first: they take only their own presses, and do so on every
         // screen, also in the frame a screen hands its keys over to the next.
-        FollowVolumeKeys();
-        FollowPadsAndFocus();
+        if (ReplayPlaying()) {
+            // The keys pressed now are the watcher's, not the recorded player's.
+            FollowReplayWatcher();
+        } else {
+            FollowVolumeKeys();
+            FollowPadsAndFocus();
+            FollowTitleIdle();
+        }
         RetryHighScoreSave();
         if (presentHook) presentHook();
     });

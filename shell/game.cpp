@@ -18,6 +18,7 @@
 #include "records/sound_settings.h"
 #include "shell/flow.h"
 #include "shell/frame.h"
+#include "shell/replay.h"
 #include "shell/reset.h"
 #include "state/game_values.h"
 
@@ -28,9 +29,11 @@ constexpr int kDisplayRetryPause = 500;  // ms
 bool StartUp(TStartUpDisplay display) {
     ResetGameGlobals();
     RegisterEmbeddedResources();
-    InitAudio();
-    // Without pad support the game is played on the keyboard alone, as ever.
-    OpenPads();
+    if (display != TStartUpDisplay::None) {
+        InitAudio();
+        // Without pad support the game is played on the keyboard alone, as ever.
+        OpenPads();
+    }
 
     // The spark picture is loaded before the display exists, so it gets no image flags:
     // its own alpha gives its shape.
@@ -67,6 +70,7 @@ bool StartUp(TStartUpDisplay display) {
 }
 
 void Step() {
+    BeforeFrame();
     switch (game.state) {
         case STATE_TITLE: TitleFrame(); break;
         case STATE_SHIP_LOST: ShipLostFrame(); break;
@@ -76,6 +80,7 @@ void Step() {
         case STATE_OPTIONS: OptionsFrame(); break;
         default: break;
     }
+    AfterFrame();
     EndFrame();
 }
 

@@ -7,8 +7,9 @@
 int RunGame();
 
 // Whether start-up opens the display (the player's game) or makes the canvas alone (tests,
-// benchmarks): everything else is the same.
-enum class TStartUpDisplay { Open, Headless };
+// benchmarks): everything else is the same. None is the canvas alone without sound or pads,
+// for a replay checked without anyone watching.
+enum class TStartUpDisplay { Open, Headless, None };
 
 // The start-up steps, from the whole-game reset to the title asteroids. False when the
 // display cannot be opened.

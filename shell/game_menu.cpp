@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "shell/flow.h"
 #include "shell/menu.h"
+#include "shell/replay.h"
 #include "state/game_values.h"
 
 namespace {
@@ -38,7 +39,10 @@ void UpdateGameMenu() {
     if (KeyHit(VK_RETURN)) {
         switch (game.menuChoice) {
             case kItemOptions: ShowOptionsScreen(); break;
-            case kItemExitGame: game.quit = true; break;
+            case kItemExitGame:
+                NoteGameEnded(TReplayEnding::ExitGame);
+                game.quit = true;
+                break;
             case kItemCancel: game.state = STATE_PLAYING; break;
             default: break;
         }

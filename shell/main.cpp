@@ -1,11 +1,13 @@
 // The program's entry: the command line, then start-up and the frame loop until the game
 // is quit.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/data_folder.h"
 #include "shell/command_line.h"
 #include "shell/game.h"
+#include "shell/replay.h"
 
 int main(int argc, char** argv) {
     const TCommandLine commandLine = ParseCommandLine(argc, argv);
@@ -13,7 +15,16 @@ int main(int argc, char** argv) {
         case TCommandAction::ShowHelp: std::fputs(HelpText().c_str(), stdout); return 0;
         case TCommandAction::ShowVersion: std::fputs(VersionText().c_str(), stdout); return 0;
         case TCommandAction::Refuse: std::fprintf(stderr, "%s\n", commandLine.error.c_str()); return kUsageExitStatus;
-        case TCommandAction::Play: break;
+        case TCommandAction::Play:
+        case TCommandAction::WatchReplay:
+        case TCommandAction::VerifyReplay: break;
+    }
+    // A replay named on the command line is where the player was, not in the data folder.
+    std::string replayFile = commandLine.replayFile;
+    if (!replayFile.empty() && replayFile.front() != '/') {
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(replayFile, error);
+        if (!error) replayFile = absolute.string();
     }
     if (commandLine.useDataFolder) {
         // The game still runs without it: its files then go where they always went.
@@ -23,5 +34,7 @@ int main(int argc, char** argv) {
                          reason.c_str());
         }
     }
+    if (commandLine.action == TCommandAction::VerifyReplay) return VerifyReplayFile(replayFile);
+    if (commandLine.action == TCommandAction::WatchReplay) return WatchReplayFile(replayFile);
     return RunGame();
 }

@@ -14,6 +14,7 @@
 #include "records/sound_settings.h"
 #include "shell/flow.h"
 #include "shell/pad_input.h"
+#include "shell/replay.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
 #include "shell/volume_keys.h"
@@ -31,6 +32,7 @@ void ResetGameGlobals() {
     ResetSparks();
     FlushKeys();
     ResetPadInput();
+    ResetReplays();
     ResetScreenHandOver();
     ResetNameEntry();
     ResetHighScoreSave();

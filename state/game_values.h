@@ -35,6 +35,7 @@ struct TGame {
     std::string playerName;                  // name for a new high score
     bool highScoreSaved = false;             // once this game's score went into the table
     int menuChoice = 1;                      // highlighted item: title menu 1..3, in-game menu 2..4
+    bool replay = false;                     // a recorded game played again: it writes no file
 };
 extern TGame game;
 

@@ -1,0 +1,130 @@
+// A recorded game: the seed, the bindings, what the rules read from outside the game's
+// state in every frame (the key table and the clock's readings), the state's checksums
+// along the way, and how the game ended. A small binary file, little-endian throughout:
+//
+//   "VRKREPLY"        8 bytes, the file's kind
+//   format            u16, kReplayFormat
+//   game version      u8 length, then the bytes ("1.0.0")
+//   seed              u64, the random generator's state as the new game began (not 0)
+//   bindings          6 × i16, the ship controls when the game began (in TControl order)
+//   frames            u32, the frames played, the last one ending the game
+//   score             i32, the score at the end
+//   ending            u8, 0 game over (left with ENTER), 1 Exit Game from the in-game menu
+//   name              u8 length, then the bytes: the high-score name typed, or none
+//   checksum interval u16, frames between two state checksums
+//   checksums         u32 count, then a u32 each (after frames N, 2N, ... and the last)
+//   frame data        u32 length, then one record per frame (below), the start first
+//   file checksum     u32, CRC-32 of every byte before it
+//
+// The start (the new game's set-up) and each frame are a record of what the rules read
+// from outside (TReplayFrame): a flags byte, then, in
+// this order, what the flags say is there (any other flag: a damaged file):
+//   1 kHeldChanged  varint count (1..256), the key codes whose held state flips from the last record
+//   2 kHits         varint count (1..256), then per key: code u8, presses u8 (0..255), for
+//                   each key whose pending presses differ from what the last frame left
+//   4 kTyped        varint bytes kept of the text left pending, varint length, the bytes
+//                   typed after them
+//   8 kPadLastUsed  (no data) the pad, not the keyboard, was the device used last
+//  16 kPausedOutside (no data) the window lost the focus or the pad was pulled out in play
+//  32 kClock        varint count, then each reading as a zigzag varint difference from the
+//                   reading before it (the first of the game from 0)
+//  64 kClockSteady  in place of kClock when the frame's readings are all the same: varint
+//                   count, then the one reading as a difference
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "state/bindings.h"
+
+constexpr std::uint16_t kReplayFormat = 1;
+constexpr int kReplayChecksumInterval = 60;  // a second of play
+// A replay bigger than this is not one the game wrote (an hour of play takes a few MB).
+constexpr std::size_t kMostReplayBytes = 64u << 20;
+
+enum class TReplayEnding : std::uint8_t { GameOver = 0, ExitGame = 1 };
+
+// What the rules read from outside in one frame (or at the new game's set-up). The key
+// table is kept as what changed since the last frame's handler finished with it: presses
+// nobody asked for stay pending from frame to frame (a Pause hit on the title acts in the
+// first frame of play), and need not be written again every frame.
+struct TReplayFrame {
+    std::array<bool, kKeyCodeCount> down{};                         // held now (the tape keeps the flips)
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> hitChanges;  // code, presses pending now
+    std::size_t textKept = 0;                                       // bytes of the pending text still there
+    std::string textAdded;                                          // and what was typed after them
+    bool padLastUsed = false;
+    bool pausedOutside = false;
+    std::vector<int> clockReadings;
+};
+
+// The frame's keys: what differs between `before` (the table as the last frame's handler
+// left it; empty for the first frame) and `now` (the table as this frame's handler finds it).
+void NoteKeys(TReplayFrame& frame, const TKeyTable& before, const TKeyTable& now);
+// The table the frame's handler found, from the one the last handler left.
+TKeyTable KeysOf(const TReplayFrame& frame, const TKeyTable& before);
+
+struct TReplay {
+    std::string gameVersion;
+    std::uint64_t seed = 0;
+    TBindings bindings{};
+    std::uint32_t frameCount = 0;
+    std::int32_t score = 0;
+    TReplayEnding ending = TReplayEnding::GameOver;
+    std::string name;
+    std::uint16_t checksumInterval = kReplayChecksumInterval;
+    std::vector<std::uint32_t> checksums;
+    std::vector<std::uint8_t> frameData;  // the start's record and then the frames', encoded
+};
+
+// Appends frame records to a replay's frame data, each as the difference from the last.
+class TReplayTapeWriter {
+public:
+    void Append(const TReplayFrame& frame, std::vector<std::uint8_t>& out);
+
+private:
+    std::array<bool, kKeyCodeCount> down_{};
+    int lastReading_ = 0;
+};
+
+// Reads the frame data back, record by record. Next is false at the end and when the
+// data is damaged (Damaged says which).
+class TReplayTapeReader {
+public:
+    explicit TReplayTapeReader(std::span<const std::uint8_t> data) : data_(data) {}
+    bool Next(TReplayFrame& frame);
+    bool AtEnd() const { return at_ == data_.size(); }
+    bool Damaged() const { return damaged_; }
+
+private:
+    bool Fail() {
+        damaged_ = true;
+        return false;
+    }
+    std::span<const std::uint8_t> data_;
+    std::size_t at_ = 0;
+    std::array<bool, kKeyCodeCount> down_{};
+    int lastReading_ = 0;
+    bool damaged_ = false;
+};
+
+std::vector<std::uint8_t> EncodeReplay(const TReplay& replay);
+
+// The replay in `bytes`, checked whole: kind, format, file checksum, every field in its
+// bounds and every frame record readable, with exactly one record more than frames (the
+// start). False with one line in `error` saying what is wrong.
+bool DecodeReplay(std::span<const std::uint8_t> bytes, TReplay& replay, std::string& error);
+
+// Reads and decodes the file at `path` (a regular file only, at most kMostReplayBytes).
+bool ReadReplayFile(const std::string& path, TReplay& replay, std::string& error);
+// Writes the replay to `path` as every save is written (a temporary file, then its name).
+TWriteResult WriteReplayFile(const std::string& path, const TReplay& replay);
+
+// CRC-32 (the zlib and PNG one).
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
