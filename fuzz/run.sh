@@ -33,7 +33,7 @@ else
     span="$seconds s"
 fi
 targets=("$@")
-((${#targets[@]})) || targets=(options_file high_score_file sound_settings picture sound font)
+((${#targets[@]})) || targets=(options_file high_score_file sound_settings replay_file picture sound font)
 
 if ((build)); then
     bash "$source_dir/tools/build.sh" fuzz "$build_dir"

@@ -196,10 +196,14 @@ protected:
     }
 
     // Every name in the folder, sorted; a temporary file left behind shows up here too.
+    // What stands in the folder, but for the replays every game leaves (last-game.replay,
+    // highscore-N.replay), which the replay tests look at; their temporary files still count.
     std::vector<std::string> FolderContents() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            names.push_back(entry.path().filename().string());
+            const std::string name = entry.path().filename().string();
+            if (!name.starts_with(".") && name.ends_with(".replay")) continue;
+            names.push_back(name);
         }
         std::sort(names.begin(), names.end());
         return names;
