@@ -24,7 +24,8 @@ struct TCanvas {
 constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 TCanvas canvas;
-bool drawingOn = true;  // see SetCanvasDrawing
+bool drawingOn = true;        // see SetCanvasDrawing
+bool transformStale = false;  // the rotation or scale changed while drawing was off
 // At program start the state is what opening the display gives, except that pictures get
 // no flags: the one picture loaded before the display opens (the spark) is neither masked
 // nor smoothed.
@@ -335,7 +336,13 @@ std::uint32_t PackColour(int red, int green, int blue) {
 
 }  // namespace
 
-const TTransform& CurrentTransform() { return transform; }
+const TTransform& CurrentTransform() {
+    if (transformStale) {
+        transform = MakeTransform(drawState.rotation, drawState.scaleX, drawState.scaleY);
+        transformStale = false;
+    }
+    return transform;
+}
 
 void CreateCanvas(int width, int height) {
     if (width <= 0 || height <= 0) {
@@ -383,6 +390,14 @@ void SetTransform(float degrees, float scaleX, float scaleY) {
     if (degrees == drawState.rotation && scaleX == drawState.scaleX && scaleY == drawState.scaleY) {
         return;  // the game sets the same rotation over and over; keep the trigonometry
     }
+    if (!drawingOn) {
+        // Nothing is drawn with it: the trigonometry waits until drawing is on again.
+        drawState.rotation = degrees;
+        drawState.scaleX = scaleX;
+        drawState.scaleY = scaleY;
+        transformStale = true;
+        return;
+    }
     // Sparks change only the scale, draw after draw: keep the sine and cosine then.
     transform = degrees == drawState.rotation ? RescaleTransform(transform, degrees, scaleX, scaleY)
                                               : MakeTransform(degrees, scaleX, scaleY);
@@ -395,7 +410,13 @@ void SetFont(const TFont* font) { drawState.font = font; }
 void SetClearColor(int red, int green, int blue) { drawState.clearColor = PackColour(red, green, blue); }
 void SetMaskColor(int red, int green, int blue) { drawState.maskColor = PackColour(red, green, blue); }
 
-void SetCanvasDrawing(bool on) { drawingOn = on; }
+bool CanvasDrawing() { return drawingOn; }
+
+void SetCanvasDrawing(bool on) {
+    drawingOn = on;
+    if (on && transformStale) transform = MakeTransform(drawState.rotation, drawState.scaleX, drawState.scaleY);
+    transformStale = false;
+}
 
 void ClearCanvas() {
     if (!drawingOn) return;
@@ -403,7 +424,7 @@ void ClearCanvas() {
 }
 
 void DrawImage(const TImage& image, float x, float y, int frame) {
-    if (image.IsEmpty() || frame < 0 || frame >= image.Frames()) return;
+    if (!drawingOn || image.IsEmpty() || frame < 0 || frame >= image.Frames()) return;
     TShading shading;
     if (!PrepareShading(shading)) return;
     const bool smooth = (image.Flags() & IMAGE_FILTERED) != 0;

@@ -62,6 +62,7 @@ void SetMaskColor(int red, int green, int blue);
 // while the draw state still follows every setting. A game re-simulated without anyone
 // watching runs so, many times faster than real time.
 void SetCanvasDrawing(bool on);
+bool CanvasDrawing();
 
 // Fills the canvas with the clear colour.
 void ClearCanvas();

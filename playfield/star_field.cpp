@@ -42,6 +42,14 @@ void TStarField::Populate(int starsPerLayer) {
 }
 
 void TStarField::Draw(float offsetX, float offsetY, float scale) {
+    if (!CanvasDrawing()) {
+        // Nothing would show, and the stars keep no state of their own: only the colour the
+        // last one leaves is set, as drawing them would.
+        const TStar* last = nullptr;
+        stars.ForEach([&last](const TStar& star) { last = &star; });
+        if (last != nullptr) SetColor(last->shade, last->shade, last->shade);
+        return;
+    }
     const float shiftX = std::fabs(offsetX * scale + 10000);
     const float shiftY = std::fabs(offsetY * scale + 10000);
     stars.ForEach([&](TStar& star) { star.Draw(shiftX, shiftY); });
