@@ -367,6 +367,12 @@ TEST_F(ReplayGames, AGameOnTheKeyboardOrThePadPlaysAgainToTheSameEndDrawnOrNot) 
 
         if (std::getenv("VORRAKAI_RECORD_FIXTURES") != nullptr) {
             ASSERT_TRUE(WriteReplayFile((kFixtures / (onPad ? "pad.replay" : "keyboard.replay")).string(), recorded));
+            // And one whose recorded score its game does not reach, for --verify-replay's "no".
+            TReplay wrong = recorded;
+            wrong.score += 1;
+            if (!onPad) {
+                ASSERT_TRUE(WriteReplayFile((kFixtures / "wrong-score.replay").string(), wrong));
+            }
         }
     }
 }

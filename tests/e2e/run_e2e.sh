@@ -543,7 +543,81 @@ scenario_game_over_by_overheating() {
     wait_for_file 'screenshot-*.png' || fail "Enter on the game-over screen and Start did not lead to a new game"
     wait_for_frames 2
     [[ -e $work/highscores.dat ]] && fail "a score of a few points entered the high-score table"
-    [[ $(files_in_work | grep -vc '^screenshot-[0-9]\{14\}\.png$') == 0 ]] || fail "unexpected files"
+    # The game that ended left its replay, and only that: no place of the table has one.
+    [[ -s $work/last-game.replay ]] || fail "the game that ended left no last-game.replay"
+    [[ $(files_in_work | grep -v '^last-game\.replay$' | grep -vc '^screenshot-[0-9]\{14\}\.png$') == 0 ]] ||
+        fail "unexpected files"
+}
+
+# Every game leaves its replay. A game played here (turning, firing, three ships lost to
+# the shield's heat), with the real clock, is the same game again under --verify-replay.
+# Then the title, left alone for 20 s, plays the best game recorded, with its line at the
+# foot of the window; a key brings the title back at once and acts on nothing else, and
+# nothing was written meanwhile. --replay shows the game in a window; Escape ends it.
+scenario_replays() {
+    start_display
+    start_game
+    local loss
+    for loss in 1 2 3; do
+        # Each ship raises its shield from the start and turns, thrusts and fires under it
+        # until the heat takes it (100 frames), so that no rock decides when it is lost.
+        xdotool keydown Shift_L
+        wait_for_frames 2
+        if ((loss == 1)); then xdotool key Return; else xdotool key space; fi
+        xdotool keydown Left
+        sleep 0.3
+        xdotool keyup Left key Control_L keydown Up
+        sleep 0.2
+        xdotool keyup Up key Control_L
+        wait_for_bright "the prompt after ship $loss was lost" 150 200 255 400 30
+        xdotool keyup Shift_L
+        wait_for_frames 2
+    done
+    press Return
+    wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
+    [[ -s $work/last-game.replay ]] || fail "the game left no last-game.replay"
+    local status=0
+    "$game" --verify-replay "$work/last-game.replay" >"$scratch/verify.out" 2>&1 || status=$?
+    note "--verify-replay: $(cat "$scratch/verify.out")"
+    ((status == 0)) || fail "the game played here did not verify (exit $status)"
+
+    # The title left alone: after 20 s the replay plays, its line at the foot.
+    local before
+    before=$(files_in_work | sort)
+    sleep 18
+    lit_pixels "$(grab_window early)" 250 570 300 25 | {
+        read -r _ lit
+        ((lit < 40)) || fail "the replay began before 20 s on the title"
+    }
+    wait_for_bright "the replay's line at the foot of the window" 40 250 570 300 25
+    wait_for_bright "play in the replay (its heads-up text)" 60 20 10 180 40
+    cp "$(grab_window attract)" "$scratch/attract.xwd"
+    # Return ends it and does not start a game from the title's highlighted Start.
+    press Return
+    wait_for_bright "the title \"Vorrakai\" after the replay" 100 200 100 400 45
+    wait_for_frames 3
+    local counts
+    counts=($(lit_pixels "$(grab_window after)" 250 570 300 25))
+    ((counts[1] < 40)) || fail "the replay's line is still there after a key"
+    expect_bright "$(grab_window title-again)" "the menu item \"Start\" (no game began)" 50 300 200 200 45
+    [[ $(files_in_work | sort) == "$before" ]] || fail "files changed while the replay played"
+
+    # Watching it in a window, and Escape to leave.
+    terminate_game
+    game_command=("$game" --replay "$work/last-game.replay")
+    start_game
+    wait_for_bright "the replay's line in the watching window" 40 250 570 300 25
+    press Escape
+    local tries
+    for ((tries = 0; tries < 100; tries++)); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$game_pid" 2>/dev/null && fail "the watched replay was still running 10 s after Escape"
+    status=0
+    wait "$game_pid" || status=$?
+    game_pid=
+    ((status == 0)) || fail "leaving the watched replay ended with status $status"
 }
 
 # game.opt asking for full screen: the window covers the whole screen (1024 × 768), also
