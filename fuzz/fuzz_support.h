@@ -36,8 +36,8 @@ inline void SetUpGameCanvas() {
     RegisterEmbeddedResources();
     CreateCanvas(screenWidth, screenHeight);
     ResetDrawState();
-    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
-    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
+    largeFont = LoadFont("incbin::res/play-bold.ttf", 42, true);
+    smallFont = LoadFont("incbin::res/play-regular.ttf", 18, true);
 }
 
 // A folder of this process's own, in memory where the system has one, for the files the

@@ -51,8 +51,8 @@ bool StartUp(TStartUpDisplay display) {
         CreateCanvas(screenWidth, screenHeight);
         ResetDrawState();
     }
-    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
-    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
+    largeFont = LoadFont("incbin::res/play-bold.ttf", 42, true);
+    smallFont = LoadFont("incbin::res/play-regular.ttf", 18, true);
     extraShipSound = LoadSound("incbin::res/extraship.wav");
 
     // The stars come from the generator's fixed starting state, so they are the same on

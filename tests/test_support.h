@@ -409,8 +409,8 @@ private:
 inline void LoadGameFonts() {
     if (!smallFont.IsEmpty() && !largeFont.IsEmpty()) return;
     RegisterEmbeddedResources();
-    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
-    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
+    largeFont = LoadFont("incbin::res/play-bold.ttf", 42, true);
+    smallFont = LoadFont("incbin::res/play-regular.ttf", 18, true);
     ASSERT_FALSE(smallFont.IsEmpty());
     ASSERT_FALSE(largeFont.IsEmpty());
 }
