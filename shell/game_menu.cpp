@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "shell/flow.h"
 #include "shell/menu.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -22,7 +23,7 @@ void OpenGameMenu() {
 }
 
 void DrawGameMenu() {
-    SetFont(&largeFont);
+    SetFont(&assets.largeFont);
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Masked);
     SetAlpha(1);
