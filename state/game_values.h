@@ -28,7 +28,7 @@ struct TGame {
     bool newGamePending = true;              // the next StartLevel starts a new game
     int score = 0;                           //
     int level = 0;                           // 1 for the first level
-    float speedBonus = 0;                    // the level's: asteroids move 0.1 × this faster, pixels per update
+    float speedBonus = 0;                    // the level's: each point adds 0.1 pixels per update to an asteroid
     int shipsLeft = 0;                       // the one in play included
     int nextExtraShipScore = extraShipStep;  // the score to exceed for the next extra ship
     std::string playerName;                  // name for a new high score
