@@ -59,7 +59,7 @@ const TImage& RockOf(int i) {
 }
 
 void BM_CanvasSprites(benchmark::State& state) {
-    BuildWorld({.asteroids = 3});  // loads the three rock pictures
+    BuildWorld({.asteroids = 3});  // start-up, within it, loads the pictures
     for (auto _ : state) {
         ClearCanvas();
         SetBlend(TBlend::Light);
