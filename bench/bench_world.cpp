@@ -13,6 +13,7 @@
 #include "platform/sound.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
@@ -39,7 +40,7 @@ namespace {
 // Whether a rock placed at (x, y) would touch a saucer at once.
 bool NearASaucer(int x, int y) {
     bool near = false;
-    ufoList.ForEach([&](TUfo& ufo) {
+    playField.ufoList.ForEach([&](TUfo& ufo) {
         if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 80.0) near = true;
     });
     return near;
@@ -56,11 +57,11 @@ void BuildWorld(const TWorldRecipe& recipe) {
     LoadHighScores();
     SeedRandom(2024);
     StartLevel();  // a new game: ship, level 1
-    asteroidList.Clear();
+    playField.asteroidList.Clear();
     for (int i = 0; i < recipe.saucers; ++i) TUfo::Create();
     // Saucers start outside the play area; bring them in where they are seen and drawn.
     int i = 0;
-    ufoList.ForEach([&](TUfo& ufo) {
+    playField.ufoList.ForEach([&](TUfo& ufo) {
         ufo.x = 100.0f + 150.0f * static_cast<float>(i++);
         ufo.y = 520;
     });
@@ -78,10 +79,10 @@ void BuildWorld(const TWorldRecipe& recipe) {
         const int x = RandomInt(20, 780);
         const int y = RandomInt(20, 580);
         bool clear = Distance(400, 300, x, y) > 60.0;
-        asteroidList.ForEach([&](TAsteroid& asteroid) {
+        playField.asteroidList.ForEach([&](TAsteroid& asteroid) {
             if (Distance(Trunc(asteroid.x), Trunc(asteroid.y), x, y) <= 80.0) clear = false;
         });
-        ufoList.ForEach([&](TUfo& ufo) {
+        playField.ufoList.ForEach([&](TUfo& ufo) {
             if (Distance(Trunc(ufo.x), Trunc(ufo.y), x, y) <= 60.0) clear = false;
         });
         if (!clear) continue;

@@ -16,6 +16,7 @@
 #include "platform/image.h"
 #include "platform/random.h"
 #include "playfield/asteroid.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "records/high_scores.h"
@@ -23,6 +24,7 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "shell/hud.h"
 #include "shell/ship_lost_screen.h"
@@ -47,7 +49,7 @@ void MeasureFrames(benchmark::State& state, const TWorldRecipe& recipe) {
     if (!millis.empty()) {
         state.counters["median_ms"] = millis[millis.size() / 2];
         state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
-        state.counters["sparks"] = static_cast<double>(sparkList.Count());
+        state.counters["sparks"] = static_cast<double>(playField.sparkList.Count());
     }
 }
 
@@ -63,7 +65,7 @@ void Overlap(benchmark::State& state, int shipX, int shipY, bool expected) {
     SetTransform(37.5f, 1, 1);
     bool result = false;
     for (auto _ : state) {
-        result = ImagesCollide(shipImage, shipX, shipY, largeImage, 400, 300);
+        result = ImagesCollide(assets.shipImage, shipX, shipY, assets.largeImage, 400, 300);
         benchmark::DoNotOptimize(result);
     }
     if (result != expected) state.SkipWithError("the overlap answer is not the expected one");
@@ -101,7 +103,7 @@ void ShowTable(std::size_t nameBytes) {
 void MeasureTitleTable(benchmark::State& state, std::size_t nameBytes) {
     BuildWorld({});
     ShowTable(nameBytes);
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     SetBlend(TBlend::Alpha);
     for (auto _ : state) highScores.Draw(250, 450);
     ShowTable(0);
@@ -171,7 +173,7 @@ void BM_BurstAllocations(benchmark::State& state) {
     BuildWorld({});
     std::size_t bytes = 0;
     for (auto _ : state) {
-        sparkList.Clear();  // sparks go back to their pool
+        playField.sparkList.Clear();  // sparks go back to their pool
         const std::size_t before = AllocatedBytes();
         TSpark::Burst(400, 300);
         bytes += AllocatedBytes() - before;

@@ -14,6 +14,7 @@
 #include "platform/image.h"
 #include "playfield/asteroid.h"
 #include "playfield/spark.h"
+#include "state/assets.h"
 
 namespace {
 
@@ -53,10 +54,12 @@ const std::vector<TSprite>& Rocks() {
     return rocks;
 }
 
-const TImage& RockOf(int i) { return i % 3 == 0 ? largeImage : i % 3 == 1 ? mediumImage : smallImage; }
+const TImage& RockOf(int i) {
+    return i % 3 == 0 ? assets.largeImage : i % 3 == 1 ? assets.mediumImage : assets.smallImage;
+}
 
 void BM_CanvasSprites(benchmark::State& state) {
-    BuildWorld({.asteroids = 3});  // loads the three rock pictures
+    BuildWorld({.asteroids = 3});  // start-up, within it, loads the pictures
     for (auto _ : state) {
         ClearCanvas();
         SetBlend(TBlend::Light);
@@ -64,7 +67,7 @@ void BM_CanvasSprites(benchmark::State& state) {
             SetTransform(0, s.scale, s.scale);
             SetColor(s.red, s.green, s.blue);
             SetAlpha(s.alpha);
-            DrawImage(sparkImage, s.x, s.y);
+            DrawImage(assets.sparkImage, s.x, s.y);
         }
         SetBlend(TBlend::Masked);
         SetAlpha(1);
@@ -103,11 +106,11 @@ void BM_SdlSoftwareRendererSprites(benchmark::State& state) {
         return;
     }
     SDL_Renderer* r = renderer.get();
-    std::unique_ptr<SDL_Texture, TSdlDeleter> spark(MakeTexture(r, sparkImage, SDL_BLENDMODE_ADD));
+    std::unique_ptr<SDL_Texture, TSdlDeleter> spark(MakeTexture(r, assets.sparkImage, SDL_BLENDMODE_ADD));
     std::unique_ptr<SDL_Texture, TSdlDeleter> rocks[3] = {
-        std::unique_ptr<SDL_Texture, TSdlDeleter>(MakeTexture(r, largeImage, SDL_BLENDMODE_BLEND)),
-        std::unique_ptr<SDL_Texture, TSdlDeleter>(MakeTexture(r, mediumImage, SDL_BLENDMODE_BLEND)),
-        std::unique_ptr<SDL_Texture, TSdlDeleter>(MakeTexture(r, smallImage, SDL_BLENDMODE_BLEND))};
+        std::unique_ptr<SDL_Texture, TSdlDeleter>(MakeTexture(r, assets.largeImage, SDL_BLENDMODE_BLEND)),
+        std::unique_ptr<SDL_Texture, TSdlDeleter>(MakeTexture(r, assets.mediumImage, SDL_BLENDMODE_BLEND)),
+        std::unique_ptr<SDL_Texture, TSdlDeleter>(MakeTexture(r, assets.smallImage, SDL_BLENDMODE_BLEND))};
     for (auto _ : state) {
         SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
         SDL_RenderClear(r);

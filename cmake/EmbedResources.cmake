@@ -30,8 +30,8 @@ set(VORRAKAI_RESOURCES
     "res/ufomissile.png|${CMAKE_SOURCE_DIR}/res/ufomissile.png"
     "res/missile.png|${CMAKE_SOURCE_DIR}/res/missile.png"
     "res/attract.replay|${CMAKE_SOURCE_DIR}/res/attract.replay"
-    "res\\\\alien.ttf|${VORRAKAI_FONT_SMALL}"
-    "res\\\\astronbv.ttf|${VORRAKAI_FONT_LARGE}"
+    "res/play-regular.ttf|${VORRAKAI_FONT_SMALL}"
+    "res/play-bold.ttf|${VORRAKAI_FONT_LARGE}"
     "res/extraship.wav|${CMAKE_SOURCE_DIR}/res/extraship.wav"
 )
 

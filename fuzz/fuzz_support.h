@@ -17,6 +17,7 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 // Reports and aborts; libFuzzer then saves the input that broke the rule.
@@ -30,14 +31,13 @@
 
 // The game's start values as start-up sets them (the options screen's row among them), the
 // 800 × 600 canvas, its drawing state as the display leaves it, its embedded resources and
-// its two fonts, made once per process.
+// its pictures, sounds and fonts, made once per process.
 inline void SetUpGameCanvas() {
     ResetGameGlobals();
     RegisterEmbeddedResources();
     CreateCanvas(screenWidth, screenHeight);
     ResetDrawState();
-    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
-    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
+    LoadAssets();
 }
 
 // A folder of this process's own, in memory where the system has one, for the files the

@@ -5,6 +5,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "records/high_scores.h"
+#include "state/assets.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     SetUpGameCanvas();
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // As the title menu draws the table.
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Alpha);
     SetAlpha(1);

@@ -132,6 +132,10 @@ TImage LoadImage(std::string_view location, int flags) {
 }
 
 TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, int first, int count) {
+    return LoadAnimImage(location, cellWidth, cellHeight, first, count, DrawState().defaultImageFlags);
+}
+
+TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, int first, int count, int flags) {
     int width = 0, height = 0;
     bool hasAlpha = false;
     std::vector<std::uint32_t> pixels;
@@ -149,7 +153,7 @@ TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, i
             target = std::copy(source, source + cellWidth, target);
         }
     }
-    return MakeImage(cellWidth, cellHeight, count, std::move(cells), DrawState().defaultImageFlags, hasAlpha);
+    return MakeImage(cellWidth, cellHeight, count, std::move(cells), flags, hasAlpha);
 }
 
 namespace {

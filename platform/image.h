@@ -69,8 +69,10 @@ TImage LoadImage(std::string_view location);
 TImage LoadImage(std::string_view location, int flags);
 
 // Loads a strip and cuts it into `count` cells of cellWidth × cellHeight, left to right and
-// top to bottom, starting at cell `first`. Empty when the picture is too small.
+// top to bottom, starting at cell `first`, with the drawing state's default flags or the
+// flags given. Empty when the picture is too small.
 TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, int first, int count);
+TImage LoadAnimImage(std::string_view location, int cellWidth, int cellHeight, int first, int count, int flags);
 
 // Decodes PNG bytes into 0xAARRGGBB pixels; false on anything malformed.
 // `hasAlpha` tells whether the file carried alpha of its own (colour type with alpha, or tRNS).

@@ -1,6 +1,6 @@
 // Embedded resources: files built into the executable and found by name.
 // A loader names a resource by its location, "incbin::" followed by the exact registered
-// name ("incbin::res/ship.png", "incbin::res\\alien.ttf"). Nothing here reads the disk.
+// name ("incbin::res/ship.png", "incbin::res/play-regular.ttf"). Nothing here reads the disk.
 #pragma once
 
 #include <cstdint>

@@ -5,32 +5,26 @@
 #include "platform/canvas.h"
 #include "platform/random.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
+#include "state/assets.h"
 #include "state/game_values.h"
-
-TList<TAsteroid> asteroidList;
-TImage largeImage, mediumImage, smallImage;
-TSound largeSound, mediumSound, smallSound;
-float speedBonus = 0;  // the level's, from SetSpeedBonus
 
 namespace {
 
 struct TSizeKind {
-    TImage* image;
-    TSound* sound;
-    const char* imageLocation;
-    const char* soundLocation;
+    const TImage* image;
     float baseSpeed;  // pixels per update before the level's bonus
 };
 
 // Size 1 small, 2 medium, 3 large; anything else has no kind.
 const TSizeKind* KindOf(int size) {
     static const TSizeKind kinds[3] = {
-        {&smallImage, &smallSound, "incbin::res/sm.png", "incbin::res/sm.wav", 0.9f},
-        {&mediumImage, &mediumSound, "incbin::res/med.png", "incbin::res/med.wav", 0.4f},
-        {&largeImage, &largeSound, "incbin::res/lg.png", "incbin::res/lg.wav", 0.1f},
+        {&assets.smallImage, 0.9f},
+        {&assets.mediumImage, 0.4f},
+        {&assets.largeImage, 0.1f},
     };
     if (size < 1 || size > 3) return nullptr;
     return &kinds[size - 1];
@@ -39,16 +33,9 @@ const TSizeKind* KindOf(int size) {
 }  // namespace
 
 void TAsteroid::Create(int x, int y, int size) {
-    TAsteroid& asteroid = asteroidList.Append(std::make_unique<TAsteroid>());
+    TAsteroid& asteroid = playField.asteroidList.Append(std::make_unique<TAsteroid>());
     float speed = 0;
-    if (const TSizeKind* kind = KindOf(size)) {
-        speed = kind->baseSpeed + 0.1f * speedBonus;
-        if (kind->image->IsEmpty()) {
-            *kind->image = LoadImage(kind->imageLocation);
-            kind->image->MidHandle();
-            *kind->sound = LoadSound(kind->soundLocation);
-        }
-    }
+    if (const TSizeKind* kind = KindOf(size)) speed = kind->baseSpeed + 0.1f * game.speedBonus;
     asteroid.x = static_cast<float>(x);
     asteroid.y = static_cast<float>(y);
     asteroid.rotation = static_cast<float>(RandomInt(1, 360));
@@ -79,7 +66,7 @@ void TAsteroid::Update() {
     WrapPosition(*this);
 }
 
-void TAsteroid::Destroy() { asteroidList.Remove(*this); }
+void TAsteroid::Destroy() { playField.asteroidList.Remove(*this); }
 
 void TAsteroid::Collide() {
     const TSizeKind* kind = KindOf(size);
@@ -88,7 +75,7 @@ void TAsteroid::Collide() {
     // Every test is made turned by the spin this update drew the asteroid with.
     const TTurnAndScale pose{spin, 1, 1};
 
-    shipList.ForEach([&](TShip& ship) {
+    playField.shipList.ForEach([&](TShip& ship) {
         if (!Overlap(ShipOutlineImage(), ship, self, *this, pose)) return;
         if (shield.on) {
             Split();
@@ -97,14 +84,14 @@ void TAsteroid::Collide() {
             ship.Destroy();
         }
     });
-    missileList.ForEach([&](TMissile& missile) {
+    playField.missileList.ForEach([&](TMissile& missile) {
         if (Overlap(MissileImageFor(missile.owner), missile, self, *this, pose)) {
             Split();
             missile.Destroy();
         }
     });
-    ufoList.ForEach([&](TUfo& ufo) {
-        if (Overlap(ufoImage, ufo, self, *this, pose)) {
+    playField.ufoList.ForEach([&](TUfo& ufo) {
+        if (Overlap(assets.ufoImage, ufo, self, *this, pose)) {
             Split();
             ufo.Destroy();
         }
@@ -116,17 +103,17 @@ void TAsteroid::Split() {
     const int atY = Trunc(y);
     switch (size) {
         case 3:
-            PlaySound(largeSound);
+            PlaySound(assets.largeSound);
             Create(atX, atY, 2);
             Create(atX, atY, 2);
             break;
         case 2:
-            PlaySound(mediumSound);
+            PlaySound(assets.mediumSound);
             Create(atX, atY, 1);
             Create(atX, atY, 1);
             break;
         case 1:
-            PlaySound(smallSound);
+            PlaySound(assets.smallSound);
             game.score += kSmallAsteroidPoints;
             break;
         default: break;
@@ -136,16 +123,13 @@ void TAsteroid::Split() {
 }
 
 void TAsteroid::UpdateAll() {
-    asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Update(); });
+    playField.asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Update(); });
 }
 
 void TAsteroid::DrawAll() {
-    asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Draw(); });
+    playField.asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Draw(); });
 }
 
-void TAsteroid::SetSpeedBonus(float bonus) { speedBonus = bonus; }
+void TAsteroid::SetSpeedBonus(float bonus) { game.speedBonus = bonus; }
 
-void ResetAsteroids() {
-    asteroidList.Clear();
-    speedBonus = 0;
-}
+void ResetAsteroids() { playField.asteroidList.Clear(); }

@@ -26,13 +26,8 @@ public:
     static void SetSpeedBonus(float bonus);
 };
 
-extern TList<TAsteroid> asteroidList;  // the live objects of the type
-extern TImage largeImage, mediumImage, smallImage;
-extern TSound largeSound, mediumSound, smallSound;
-extern float speedBonus;
-
 // Points for a small asteroid destroyed.
 constexpr int kSmallAsteroidPoints = 3;
 
-// Back to the start of the program: no list, no speed bonus, pictures and sounds kept.
+// Back to the start of the program: no asteroids (the level's speed bonus goes with the game).
 void ResetAsteroids();

@@ -2,27 +2,17 @@
 #include "playfield/missile.h"
 
 #include "platform/canvas.h"
-
-TList<TMissile> missileList;
-TImage missileImage;
-TImage ufoMissileImage;
+#include "playfield/play_field.h"
+#include "state/assets.h"
 
 void TMissile::Create(int x, int y, int angle, int dx, int dy, int owner) {
-    TMissile& missile = missileList.Append(std::make_unique<TMissile>());
+    TMissile& missile = playField.missileList.Append(std::make_unique<TMissile>());
     missile.x = static_cast<float>(x);
     missile.y = static_cast<float>(y);
     missile.rotation = static_cast<float>(angle);
     missile.dx = static_cast<float>(kMissileSpeed * CosDeg(angle) + dx);
     missile.dy = static_cast<float>(kMissileSpeed * SinDeg(angle) + dy);
     missile.owner = owner;
-    if (owner == OWNER_PLAYER && missileImage.IsEmpty()) {
-        missileImage = LoadImage("incbin::res/missile.png");
-        missileImage.MidHandle();
-    }
-    if (owner == OWNER_UFO && ufoMissileImage.IsEmpty()) {
-        ufoMissileImage = LoadImage("incbin::res/ufomissile.png");
-        ufoMissileImage.MidHandle();
-    }
 }
 
 void TMissile::Update(TRgb tint) {
@@ -32,7 +22,7 @@ void TMissile::Update(TRgb tint) {
     if (x > kPlayWidth || x < 0 || y > kPlayHeight || y < 0) Destroy();
 }
 
-void TMissile::Destroy() { missileList.Remove(*this); }
+void TMissile::Destroy() { playField.missileList.Remove(*this); }
 
 void TMissile::Draw(TRgb tint) {
     SetTransform(0, 1, 1);
@@ -44,22 +34,22 @@ void TMissile::Draw(TRgb tint) {
 }
 
 void TMissile::UpdateAll(TRgb tint) {
-    missileList.ForEach([tint](TMissile& missile) { missile.Update(tint); });
+    playField.missileList.ForEach([tint](TMissile& missile) { missile.Update(tint); });
 }
 
 void TMissile::DrawAll(TRgb tint) {
-    missileList.ForEach([tint](TMissile& missile) { missile.Draw(tint); });
+    playField.missileList.ForEach([tint](TMissile& missile) { missile.Draw(tint); });
 }
 
 void TMissile::DestroyAll() {
-    missileList.ForEach([](TMissile& missile) { missile.Destroy(); });
+    playField.missileList.ForEach([](TMissile& missile) { missile.Destroy(); });
 }
 
 const TImage& MissileImageFor(int owner) {
     static const TImage none;
-    if (owner == OWNER_PLAYER) return missileImage;
-    if (owner == OWNER_UFO) return ufoMissileImage;
+    if (owner == OWNER_PLAYER) return assets.missileImage;
+    if (owner == OWNER_UFO) return assets.ufoMissileImage;
     return none;
 }
 
-void ResetMissiles() { missileList.Clear(); }
+void ResetMissiles() { playField.missileList.Clear(); }

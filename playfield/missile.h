@@ -27,13 +27,9 @@ public:
     static void DestroyAll();
 };
 
-extern TList<TMissile> missileList;  // the live objects of the type
-extern TImage missileImage;          // the player's, loaded by the first player missile
-extern TImage ufoMissileImage;       // the saucer's, loaded by the first saucer missile
-
 // A missile's picture by its owner, for drawing and for every collision; an owner of
 // neither kind has an empty picture, which draws and touches nothing.
 const TImage& MissileImageFor(int owner);
 
-// Back to the start of the program: no missiles, pictures kept.
+// Back to the start of the program: no missiles.
 void ResetMissiles();

@@ -7,28 +7,17 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/spark.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
-TList<TShip> shipList;
-TImage shipImage, shieldImage;
-TSound shotSound, explodeSound, thrustSound, shieldSound;
 TShield shield;
 
 void TShip::Create() {
-    TShip& ship = shipList.Append(std::make_unique<TShip>());
+    TShip& ship = playField.shipList.Append(std::make_unique<TShip>());
     ship.x = kShipStartX;
     ship.y = kShipStartY;
-    if (shipImage.IsEmpty()) {
-        shipImage = LoadImage("incbin::res/ship.png");
-        shieldImage = LoadImage("incbin::res/shield.png");
-        shotSound = LoadSound("incbin::res/shot.wav");
-        explodeSound = LoadSound("incbin::res/shipexplode.wav");
-        thrustSound = LoadSound("incbin::res/thrust.wav");
-        shieldSound = LoadSound("incbin::res/whoosh03.wav");
-        shipImage.MidHandle();
-        shieldImage.MidHandle();
-    }
     ship.rotation = 0;
     shield = TShield{};
 }
@@ -47,7 +36,7 @@ void TShip::Update() {
 void TShip::FireOnKeyHit() {
     if (KeyHit(keys[TControl::Fire]) == 0) return;
     TMissile::Create(Trunc(x), Trunc(y), Trunc(rotation), Trunc(dx), Trunc(dy), OWNER_PLAYER);
-    PlaySound(shotSound);
+    PlaySound(assets.shotSound);
 }
 
 // The shield is up for exactly the updates its key is held; it drains the meter, and an
@@ -55,7 +44,7 @@ void TShip::FireOnKeyHit() {
 void TShip::RunShield() {
     shield.on = KeyDown(keys[TControl::Shield]);
     if (shield.on) {
-        PlaySound(shieldSound);
+        PlaySound(assets.shieldSound);
         shield.charge -= kShieldDrain;
         if (shield.charge <= 0) {  // overheat
             TSpark::Burst(Trunc(x), Trunc(y));
@@ -72,12 +61,12 @@ void TShip::Thrust() {
     if (KeyDown(keys[TControl::Thrust])) {
         dx += static_cast<float>(kShipThrust * CosDeg(rotation));
         dy += static_cast<float>(kShipThrust * SinDeg(rotation));
-        PlaySound(thrustSound);
+        PlaySound(assets.thrustSound);
     }
     if (KeyDown(keys[TControl::ReverseThrust])) {
         dx -= static_cast<float>(kShipThrust * CosDeg(rotation));
         dy -= static_cast<float>(kShipThrust * SinDeg(rotation));
-        PlaySound(thrustSound);
+        PlaySound(assets.thrustSound);
     }
 }
 
@@ -113,8 +102,8 @@ void TShip::Turn() {
 
 void TShip::Destroy() {
     if (!InList()) return;
-    PlaySound(explodeSound);
-    shipList.Remove(*this);
+    PlaySound(assets.explodeSound);
+    playField.shipList.Remove(*this);
     game.shipsLeft -= 1;
     game.state = STATE_SHIP_LOST;
 }
@@ -123,7 +112,7 @@ void TShip::Draw() {
     SetBlend(TBlend::Masked);
     SetAlpha(1);
     SetRotation(rotation);
-    DrawImage(shipImage, x, y);
+    DrawImage(assets.shipImage, x, y);
     if (shield.on) {
         SetBlend(TBlend::Alpha);
         SetAlpha(0.5f);
@@ -131,7 +120,7 @@ void TShip::Draw() {
         shield.angle += kShieldSpin;
         SetRotation(shield.angle);
         SetScale(kShieldDrawScale, kShieldDrawScale);
-        DrawImage(shieldImage, x, y);
+        DrawImage(assets.shieldImage, x, y);
     }
     DrawStatus();
 }
@@ -144,7 +133,7 @@ TRgb ShieldMeterColor(float charge) {
 }
 
 void TShip::DrawStatus() {
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Masked);
     SetAlpha(1);
@@ -155,7 +144,7 @@ void TShip::DrawStatus() {
     SetScale(0.6f, 0.6f);
     SetAlpha(0.75f);
     SetBlend(TBlend::Alpha);
-    for (int i = 1; i <= game.shipsLeft; ++i) DrawImage(shipImage, 540.0f + 30.0f * (i - 1), 50);
+    for (int i = 1; i <= game.shipsLeft; ++i) DrawImage(assets.shipImage, 540.0f + 30.0f * (i - 1), 50);
 
     SetScale(1, 1);
     SetBlend(TBlend::Light);
@@ -167,12 +156,12 @@ void TShip::DrawStatus() {
 
 void TShip::Collide() {
     bool hit = false;
-    missileList.ForEach([&](TMissile& missile) {
+    playField.missileList.ForEach([&](TMissile& missile) {
         if (hit || missile.owner != OWNER_UFO) return;
         // Upright, as the status drawn just before left the drawing state.
         if (!Overlap(MissileImageFor(missile.owner), missile, ShipOutlineImage(), *this, kUpright)) return;
         TSpark::Burst(Trunc(x), Trunc(y));
-        PlaySound(explodeSound);
+        PlaySound(assets.explodeSound);
         missile.Destroy();
         if (shield.on) return;  // the shield takes it
         Destroy();
@@ -181,17 +170,17 @@ void TShip::Collide() {
     });
 }
 
-const TImage& ShipOutlineImage() { return shield.on ? shieldImage : shipImage; }
+const TImage& ShipOutlineImage() { return shield.on ? assets.shieldImage : assets.shipImage; }
 
 void TShip::UpdateAll() {
-    shipList.ForEach([](TShip& ship) { ship.Update(); });
+    playField.shipList.ForEach([](TShip& ship) { ship.Update(); });
 }
 
 void TShip::DrawAll() {
-    shipList.ForEach([](TShip& ship) { ship.Draw(); });
+    playField.shipList.ForEach([](TShip& ship) { ship.Draw(); });
 }
 
 void ResetShip() {
-    shipList.Clear();
+    playField.shipList.Clear();
     shield = TShield{};
 }

@@ -46,9 +46,6 @@ private:
     void Turn();
 };
 
-extern TList<TShip> shipList;  // the live objects of the type
-extern TImage shipImage, shieldImage;
-extern TSound shotSound, explodeSound, thrustSound, shieldSound;
 // The ship's shield, kept across ships and games.
 struct TShield {
     bool on = false;     // the shield key was held at the last update
@@ -64,5 +61,5 @@ TRgb ShieldMeterColor(float charge);
 // the ship's own otherwise.
 const TImage& ShipOutlineImage();
 
-// Back to the start of the program: no ship, shield state as new, pictures kept.
+// Back to the start of the program: no ship, shield state as new.
 void ResetShip();

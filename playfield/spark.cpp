@@ -6,9 +6,8 @@
 #include "platform/canvas.h"
 #include "platform/random.h"
 #include "playfield/game_object.h"
-
-TList<TSpark> sparkList;
-TImage sparkImage;
+#include "playfield/play_field.h"
+#include "state/assets.h"
 
 namespace {
 
@@ -43,7 +42,7 @@ void TSpark::Burst(int x, int y) {
     for (int i = 0; i < sparkCount; ++i) {
         const double a = RandomReal(0, 360);
         const double b = RandomReal(0, 360);
-        TSpark& spark = sparkList.Append(std::make_unique<TSpark>());
+        TSpark& spark = playField.sparkList.Append(std::make_unique<TSpark>());
         spark.x = static_cast<float>(x);
         spark.y = static_cast<float>(y);
         spark.z = 200;
@@ -63,7 +62,7 @@ void TSpark::Draw() {
     SetBlend(TBlend::Light);
     SetAlpha(alpha);
     SetScale(20 / z, 20 / z);
-    DrawImage(sparkImage, x, y);
+    DrawImage(assets.sparkImage, x, y);
 }
 
 void TSpark::Update() {
@@ -76,16 +75,16 @@ void TSpark::Update() {
         alpha -= 0.01f;
         Draw();
     } else {
-        sparkList.Remove(*this);
+        playField.sparkList.Remove(*this);
     }
 }
 
 void TSpark::DrawAll() {
-    sparkList.ForEach([](TSpark& spark) { spark.Draw(); });
+    playField.sparkList.ForEach([](TSpark& spark) { spark.Draw(); });
 }
 
 void TSpark::UpdateAll() {
-    sparkList.ForEach([](TSpark& spark) { spark.Update(); });
+    playField.sparkList.ForEach([](TSpark& spark) { spark.Update(); });
 }
 
-void ResetSparks() { sparkList.Clear(); }
+void ResetSparks() { playField.sparkList.Clear(); }

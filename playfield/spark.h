@@ -30,8 +30,5 @@ public:
 };
 
 constexpr int sparkCount = 500;
-extern TList<TSpark> sparkList;  // the live sparks
-extern TImage sparkImage;        // loaded at start-up, before the display
-
-// Back to the start of the program: no sparks, the picture kept.
+// Back to the start of the program: no sparks.
 void ResetSparks();

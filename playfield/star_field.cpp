@@ -7,8 +7,6 @@
 #include "platform/random.h"
 #include "playfield/game_object.h"
 
-TStarField starField;
-
 std::unique_ptr<TStar> TStar::Create(float x, float y, float parallax, int shade) {
     auto star = std::make_unique<TStar>();
     star->x = x;

@@ -27,6 +27,3 @@ public:
     // Plots every star once; only the colour of the drawing state is changed.
     void Draw(float offsetX, float offsetY, float scale);
 };
-
-// The one star field of the program, made at start-up and never reset.
-extern TStarField starField;

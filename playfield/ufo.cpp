@@ -6,14 +6,11 @@
 #include "state/rules_clock.h"
 #include "platform/random.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
+#include "state/assets.h"
 #include "state/game_values.h"
-
-TList<TUfo> ufoList;
-TImage ufoImage;
-TImage turretImage;
-TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;
 
 void TUfo::Create() {
     auto made = std::make_unique<TUfo>();
@@ -39,17 +36,7 @@ void TUfo::Create() {
     ufo.lastThrustSound = Trunc(ufo.createTime - static_cast<float>(ufo.thrustSoundInterval));
     ufo.lastFrameTime = Trunc(ufo.createTime);
 
-    ufoList.Append(std::move(made));
-
-    if (ufoImage.IsEmpty()) {
-        ufoImage = LoadAnimImage("incbin::res/ufo.png", 32, 32, 0, 4);
-        turretImage = LoadImage("incbin::res/turret.png");
-        ufoShotSound = LoadSound("incbin::res/shot.wav");
-        ufoExplodeSound = LoadSound("incbin::res/shipexplode.wav");
-        ufoThrustSound = LoadSound("incbin::res/ufothrust.wav");
-        ufoImage.MidHandle();
-        turretImage.MidHandle();
-    }
+    playField.ufoList.Append(std::move(made));
 }
 
 void TUfo::Update() {
@@ -71,7 +58,7 @@ void TUfo::Update() {
     dy = static_cast<float>(speed * SinDeg(rotation));
 }
 
-void TUfo::Destroy() { ufoList.Remove(*this); }
+void TUfo::Destroy() { playField.ufoList.Remove(*this); }
 
 void TUfo::Draw() {
     SetScale(1, 1);
@@ -79,9 +66,9 @@ void TUfo::Draw() {
     SetBlend(TBlend::Masked);
     SetAlpha(1);
     SetRotation(rotation);
-    DrawImage(ufoImage, x, y, frame);
+    DrawImage(assets.ufoImage, x, y, frame);
     SetRotation(turretAngle);
-    DrawImage(turretImage, x, y);
+    DrawImage(assets.turretImage, x, y);
     SetTransform(0, 1, 1);
 }
 
@@ -89,7 +76,7 @@ void TUfo::AimAndFire() {
     const int now = RulesClockMs();
     const int due = lastShot + ufoSchedule.fireInterval;
     const int jitter = RandomInt(-ufoSchedule.aimError, ufoSchedule.aimError);
-    shipList.ForEach([&](TShip& ship) {
+    playField.shipList.ForEach([&](TShip& ship) {
         const int ex = Trunc(ship.x - x);
         const int ey = Trunc(ship.y - y);
         const int aim = Trunc(Atan2Deg(ey, ex)) + jitter;
@@ -101,7 +88,7 @@ void TUfo::AimAndFire() {
         if (now > due) {
             lastShot = now;
             TMissile::Create(Trunc(x), Trunc(y), aim, Trunc(dx), Trunc(dy), OWNER_UFO);
-            PlaySound(ufoShotSound);
+            PlaySound(assets.shotSound);
         }
     });
 }
@@ -117,7 +104,7 @@ void TUfo::Animate() {
 void TUfo::PlayThrust() {
     const int now = RulesClockMs();
     if (now > lastThrustSound + thrustSoundInterval) {
-        PlaySound(ufoThrustSound);
+        PlaySound(assets.ufoThrustSound);
         lastThrustSound = now;
     }
 }
@@ -145,30 +132,30 @@ void TUfo::PickWaypoint() {
 void TUfo::SetFireInterval(int ms) { ufoSchedule.fireInterval = ms; }
 
 void TUfo::DrawAll() {
-    ufoList.ForEach([](TUfo& ufo) { ufo.Draw(); });
+    playField.ufoList.ForEach([](TUfo& ufo) { ufo.Draw(); });
 }
 
 void TUfo::DestroyAll() {
-    ufoList.ForEach([](TUfo& ufo) { ufo.Destroy(); });
+    playField.ufoList.ForEach([](TUfo& ufo) { ufo.Destroy(); });
 }
 
 void TUfo::Collide() {
-    shipList.ForEach([&](TShip& ship) {
-        if (!Overlap(ShipOutlineImage(), ship, ufoImage, *this, kUpright)) return;
+    playField.shipList.ForEach([&](TShip& ship) {
+        if (!Overlap(ShipOutlineImage(), ship, assets.ufoImage, *this, kUpright)) return;
         // Rammed, an unshielded ship goes down with the saucer; the shield takes it alone.
         if (!shield.on) {
             TSpark::Burst(Trunc(ship.x), Trunc(ship.y));
             ship.Destroy();
         }
         TSpark::Burst(Trunc(x), Trunc(y));
-        PlaySound(ufoExplodeSound);
+        PlaySound(assets.explodeSound);
         Destroy();
     });
-    missileList.ForEach([&](TMissile& missile) {
+    playField.missileList.ForEach([&](TMissile& missile) {
         if (missile.owner != OWNER_PLAYER) return;
-        if (Overlap(MissileImageFor(missile.owner), missile, ufoImage, *this, kUpright)) {
+        if (Overlap(MissileImageFor(missile.owner), missile, assets.ufoImage, *this, kUpright)) {
             TSpark::Burst(Trunc(x), Trunc(y));
-            PlaySound(ufoExplodeSound);
+            PlaySound(assets.explodeSound);
             missile.Destroy();
             Destroy();
             game.score += kSaucerPoints;
@@ -177,7 +164,7 @@ void TUfo::Collide() {
 }
 
 void TUfo::UpdateAll() {
-    ufoList.ForEach([](TUfo& ufo) { ufo.Update(); });
+    playField.ufoList.ForEach([](TUfo& ufo) { ufo.Update(); });
 }
 
-void ResetUfos() { ufoList.Clear(); }
+void ResetUfos() { playField.ufoList.Clear(); }

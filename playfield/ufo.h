@@ -47,11 +47,6 @@ public:
     void Collide();
 };
 
-extern TList<TUfo> ufoList;  // the live objects of the type
-extern TImage ufoImage;      // four 32 × 32 frames
-extern TImage turretImage;
-extern TSound ufoShotSound, ufoExplodeSound, ufoThrustSound;
-
-// Back to the start of the program: no saucer, pictures kept (the fire interval is part of
-// the schedule in the game-wide values).
+// Back to the start of the program: no saucer (the fire interval is part of the schedule in
+// the game-wide values).
 void ResetUfos();

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 THighScoreTable highScores;
-const std::string highScoreFile = "highscores.dat";
 
 namespace {
 

@@ -53,7 +53,7 @@ public:
 
 // The one table of the program, and the file it lives in.
 extern THighScoreTable highScores;
-extern const std::string highScoreFile;  // "highscores.dat"
+inline constexpr char highScoreFile[] = "highscores.dat";
 
 // Reads the table from highScoreFile, as start-up does.
 void LoadHighScores();

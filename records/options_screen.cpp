@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "records/options.h"
+#include "state/assets.h"
 #include "state/bindings.h"
 #include "state/game_values.h"
 
@@ -159,14 +160,14 @@ void OpenOptionsScreen() {
 }
 
 bool OptionsScreenFrame() {
-    SetFont(&largeFont);
+    SetFont(&assets.largeFont);
     SetTransform(0.0f, 1.0f, 1.0f);
     SetBlend(TBlend::Masked);
     SetAlpha(1.0f);
     SetColor(255, 255, 255);
     DrawCentredText("Options", kTitleY);
 
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     DrawRows();
     DrawHighlight();
 

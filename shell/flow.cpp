@@ -11,6 +11,7 @@
 #include "platform/random.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/star_field.h"
@@ -24,6 +25,7 @@
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
 #include "shell/title_menu.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -67,7 +69,7 @@ void ReportHighScoreSaveFailure(int error) {
 // of the last explosions are left to fade. Saucers and missiles left in their lists would
 // still break the title asteroids without being seen.
 void ClearAsteroidsSaucersAndMissiles() {
-    asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Destroy(); });
+    playField.asteroidList.ForEach([](TAsteroid& asteroid) { asteroid.Destroy(); });
     TUfo::DestroyAll();
     TMissile::DestroyAll();
 }
@@ -76,8 +78,8 @@ void ClearAsteroidsSaucersAndMissiles() {
 
 void ClearPlayField() {
     ClearAsteroidsSaucersAndMissiles();
-    shipList.Clear();
-    sparkList.Clear();
+    playField.shipList.Clear();
+    playField.sparkList.Clear();
 }
 
 namespace {
@@ -99,11 +101,11 @@ void PickAsteroidPlace(int& x, int& y) {
 
 // The frozen play field: paused, and under the in-game menu.
 void DrawFrozenField() {
-    starField.Draw(1.0f, 1.0f, 1.0f);
+    playField.starField.Draw(1.0f, 1.0f, 1.0f);
     TAsteroid::DrawAll();
     TShip::DrawAll();
     // The missiles are tinted with the colour of the ship's status meter, drawn just before.
-    TMissile::DrawAll(shipList.IsEmpty() ? kWhite : ShieldMeterColor(shield.charge));
+    TMissile::DrawAll(playField.shipList.IsEmpty() ? kWhite : ShieldMeterColor(shield.charge));
     TSpark::DrawAll();
     TUfo::DrawAll();
     DrawHud();
@@ -163,7 +165,7 @@ int UfoFireInterval(int forLevel) {
 
 void TitleFrame() {
     // 1. The stars, and the title asteroids drifting (and drawn) behind the menu.
-    starField.Draw(1.0f, 1.0f, 1.0f);
+    playField.starField.Draw(1.0f, 1.0f, 1.0f);
     TAsteroid::UpdateAll();
     // 2. The menu over them, then its keys.
     DrawTitleMenu();
@@ -172,8 +174,8 @@ void TitleFrame() {
 
 void PlayingFrame() {
     // 1. The stars.
-    SetFont(&smallFont);
-    starField.Draw(1.0f, 1.0f, 1.0f);
+    SetFont(&assets.smallFont);
+    playField.starField.Draw(1.0f, 1.0f, 1.0f);
     // 2. Every object moves, collides and draws itself, type by type in this order; the
     //    saucer's schedule comes just before the saucers.
     TMissile::UpdateAll(kWhite);  // untinted: the white of the brightest stars, drawn just before
@@ -186,14 +188,14 @@ void PlayingFrame() {
     DrawHud();
 
     // 4. The ship lost: to the ship-lost screen when it was the last one.
-    const bool shipLost = shipList.IsEmpty();
+    const bool shipLost = playField.shipList.IsEmpty();
     if (shipLost) {
         if (game.shipsLeft <= 0) game.state = STATE_SHIP_LOST;
         // No key hit of this frame may act below or on the ship-lost screen.
         FlushKeys();
     }
     // 5. The level cleared: the next one.
-    if (asteroidList.IsEmpty()) {
+    if (playField.asteroidList.IsEmpty()) {
         StartLevel();
         // A ship lost in the same frame as the last asteroid: the next level is set up,
         // but the ship-lost screen comes first.
@@ -207,7 +209,7 @@ void PlayingFrame() {
     if (game.score > game.nextExtraShipScore) {
         game.shipsLeft += 1;
         game.nextExtraShipScore += extraShipStep;
-        PlaySound(extraShipSound);
+        PlaySound(assets.extraShipSound);
     }
 }
 
@@ -228,7 +230,7 @@ void GameMenuFrame() {
 
 void ShipLostFrame() {
     // 1. The stars.
-    starField.Draw(1.0f, 1.0f, 1.0f);
+    playField.starField.Draw(1.0f, 1.0f, 1.0f);
     // 2. Play goes on around the missing ship, but no new saucer starts.
     TMissile::UpdateAll(kWhite);  // untinted: the white of the brightest stars, drawn just before
     TAsteroid::UpdateAll();
@@ -283,9 +285,9 @@ void SpawnLevelAsteroids() {
     // clear of where the next ship will appear.
     int shipX = static_cast<int>(kShipStartX);
     int shipY = static_cast<int>(kShipStartY);
-    if (!shipList.IsEmpty()) {
-        shipX = Trunc(shipList.First()->x);
-        shipY = Trunc(shipList.First()->y);
+    if (!playField.shipList.IsEmpty()) {
+        shipX = Trunc(playField.shipList.First()->x);
+        shipY = Trunc(playField.shipList.First()->y);
     }
     TAsteroid::SetSpeedBonus(static_cast<float>(game.level));
     while (budget > 0) {

@@ -11,8 +11,7 @@
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/sound.h"
-#include "playfield/spark.h"
-#include "playfield/star_field.h"
+#include "playfield/play_field.h"
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "records/sound_settings.h"
@@ -20,6 +19,7 @@
 #include "shell/frame.h"
 #include "shell/replay.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -35,9 +35,9 @@ bool StartUp(TStartUpDisplay display) {
         OpenPads();
     }
 
-    // The spark picture is loaded before the display exists, so it gets no image flags:
-    // its own alpha gives its shape.
-    sparkImage = LoadImage("incbin::res/spark.png");
+    // Every picture, sound and font, each decoded once. The display need not exist yet:
+    // each picture carries its own flags (the spark none, its own alpha gives its shape).
+    LoadAssets();
 
     SetWindowTitle("Vorrakai");
 
@@ -54,13 +54,10 @@ bool StartUp(TStartUpDisplay display) {
         CreateCanvas(screenWidth, screenHeight);
         ResetDrawState();
     }
-    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
-    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
-    extraShipSound = LoadSound("incbin::res/extraship.wav");
 
     // The stars come from the generator's fixed starting state, so they are the same on
     // every run; everything random after the seed differs from run to run.
-    starField.Populate(64);
+    playField.starField.Populate(64);
     SeedRandom(WallClockSeed());
 
     LoadHighScores();

@@ -7,6 +7,7 @@
 #include "shell/flow.h"
 #include "shell/menu.h"
 #include "shell/replay.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -23,7 +24,7 @@ void OpenGameMenu() {
 }
 
 void DrawGameMenu() {
-    SetFont(&largeFont);
+    SetFont(&assets.largeFont);
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Masked);
     SetAlpha(1);

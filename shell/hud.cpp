@@ -6,10 +6,11 @@
 #include "platform/canvas.h"
 #include "playfield/ship.h"
 #include "shell/volume_keys.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 void DrawHud() {
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Light);
     SetAlpha(1);

@@ -17,6 +17,7 @@
 #include "platform/sound.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
@@ -24,6 +25,7 @@
 #include "records/replay_store.h"
 #include "shell/flow.h"
 #include "shell/game.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "state/rules_clock.h"
 #include "vorrakai_version.h"
@@ -164,7 +166,7 @@ void DrawReplayLine() {
     SetBlend(TBlend::Masked);
     SetAlpha(1);
     SetColor(255, 255, 255);
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     DrawCentredText(use == TReplayUse::Attract ? "Replay - press any key" : "Replay - Escape leaves", 575);
 }
 
@@ -350,22 +352,22 @@ std::uint32_t GameStateChecksum() {
     sum.Add(shield.on);
     sum.Add(shield.charge);
     sum.Add(shield.angle);
-    sum.Add(speedBonus);
+    sum.Add(game.speedBonus);
     sum.Add(RandomState());
-    asteroidList.ForEach([&](const TAsteroid& asteroid) {
+    playField.asteroidList.ForEach([&](const TAsteroid& asteroid) {
         sum.AddObject(asteroid);
         sum.Add(asteroid.size);
         sum.Add(asteroid.spin);
     });
-    shipList.ForEach([&](const TShip& ship) {
+    playField.shipList.ForEach([&](const TShip& ship) {
         sum.AddObject(ship);
         sum.Add(ship.rotationSpeed);
     });
-    missileList.ForEach([&](const TMissile& missile) {
+    playField.missileList.ForEach([&](const TMissile& missile) {
         sum.AddObject(missile);
         sum.Add(missile.owner);
     });
-    ufoList.ForEach([&](const TUfo& ufo) {
+    playField.ufoList.ForEach([&](const TUfo& ufo) {
         sum.AddObject(ufo);
         sum.Add(ufo.createTime);
         sum.Add(ufo.lastShot);

@@ -3,7 +3,7 @@
 // both go through it.
 #pragma once
 
-// The game-wide values, the object lists (emptied), the type-wide fields, the options and
-// the table (their empty forms), the screens' own values, the keys and the pads.
-// Pictures, sounds and fonts stay loaded.
+// The game-wide values, the play field's lists (emptied; the stars stay), the type-wide
+// fields, the options and the table (their empty forms), the screens' own values, the keys
+// and the pads. The pictures, sounds and fonts stay loaded.
 void ResetGameGlobals();

@@ -7,6 +7,7 @@
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
 #include "records/high_scores.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -42,7 +43,7 @@ void DrawNameCursor(int nameX) {
     const std::string_view name = game.playerName;
     const int x = nameX + TextWidth(name.substr(0, place));
     const int width = place < name.size() ? TextWidth(name.substr(place, 1)) : TextWidth("A");
-    DrawRect(static_cast<float>(x), static_cast<float>(220 + smallFont.Height() + kCursorGap),
+    DrawRect(static_cast<float>(x), static_cast<float>(220 + assets.smallFont.Height() + kCursorGap),
              static_cast<float>(width), kCursorHeight);
 }
 

@@ -6,6 +6,7 @@
 #include "records/high_scores.h"
 #include "shell/flow.h"
 #include "shell/menu.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -19,16 +20,16 @@ constexpr TMenuItem kItems[] = {{"Start", 200}, {"Options", 250}, {"Exit", 300}}
 void DrawTitleMenu() {
     SetTransform(0, 1, 1);
     // The items take the colour, alpha and blend that the stars and asteroids left.
-    SetFont(&largeFont);
+    SetFont(&assets.largeFont);
     DrawCentredText("Vorrakai", 100);
     DrawMenuItems(kItems);
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     DrawText("V 1", 20, 570);
     DrawMenuHighlight(MenuItemY(kItems, kItemStart, game.menuChoice));
 
     SetAlpha(1);
     SetColor(225, 255, 255);
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     highScores.Draw(250, 450);
 }
 

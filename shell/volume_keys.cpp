@@ -7,6 +7,7 @@
 #include "records/sound_settings.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -86,13 +87,13 @@ void DrawVolumeNotice() {
     noticeDrawnThisFrame = true;
     // Every screen goes on from the drawing state it left, so the notice puts it back.
     const TDrawState before = DrawState();
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Light);
     SetAlpha(1);
     SetColor(255, 255, 255);
     const int x = screenWidth - kNoticeMargin - TextWidth(text);
-    const int y = screenHeight - kNoticeBottom - smallFont.Height();
+    const int y = screenHeight - kNoticeBottom - assets.smallFont.Height();
     DrawText(text, static_cast<float>(x), static_cast<float>(y));
     SetFont(before.font);
     SetTransform(before.rotation, before.scaleX, before.scaleY);

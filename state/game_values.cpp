@@ -8,10 +8,6 @@ TUfoSchedule ufoSchedule;
 int screenMode;
 TBindings keys;
 
-TFont largeFont;
-TFont smallFont;
-TSound extraShipSound;
-
 void ResetGameValues() {
     game = TGame{};
     ufoSchedule = TUfoSchedule{};

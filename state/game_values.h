@@ -1,13 +1,11 @@
 // The game-wide values: the flow of a game, the saucers' schedule, the display setting and
-// the six ship controls, the two fonts and the shared extra-ship sound. Plain values only,
-// read and written by the play field, the records and the shell; nothing here knows a type
-// of theirs. Each struct carries its start values; a reset assigns a fresh one.
+// the six ship controls. Plain values only, read and written by the play field, the records
+// and the shell; nothing here knows a type of theirs. Each struct carries its start values;
+// a reset assigns a fresh one.
 #pragma once
 
 #include <string>
 
-#include "platform/font.h"
-#include "platform/sound.h"
 #include "state/bindings.h"
 
 // The screens of the frame loop, one frame handler each.
@@ -30,6 +28,7 @@ struct TGame {
     bool newGamePending = true;              // the next StartLevel starts a new game
     int score = 0;                           //
     int level = 0;                           // 1 for the first level
+    float speedBonus = 0;                    // the level's: each point adds 0.1 pixels per update to an asteroid
     int shipsLeft = 0;                       // the one in play included
     int nextExtraShipScore = extraShipStep;  // the score to exceed for the next extra ship
     std::string playerName;                  // name for a new high score
@@ -59,10 +58,5 @@ extern int screenMode;  // 0 window, anything else full screen
 // LoadOptions.
 extern TBindings keys;
 
-// Loaded once at start-up and kept.
-extern TFont largeFont;  // 42 px display face
-extern TFont smallFont;  // 18 px clear face
-extern TSound extraShipSound;
-
-// Puts every value above back to its start value; the fonts and the sound stay loaded.
+// Puts every value above back to its start value.
 void ResetGameValues();

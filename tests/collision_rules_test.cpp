@@ -13,12 +13,14 @@
 #include "platform/image.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
 
@@ -62,9 +64,9 @@ protected:
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        keeper = asteroidList.First();
+        keeper = playField.asteroidList.First();
         keeper->dx = keeper->dy = 0;
-        ship = shipList.First();
+        ship = playField.shipList.First();
         game.score = 0;
         ClearPlayedSounds();
     }
@@ -72,7 +74,7 @@ protected:
     static TAsteroid& StillAsteroid(int x, int y, int size, float spin) {
         TAsteroid::Create(x, y, size);
         TAsteroid* last = nullptr;
-        asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
+        playField.asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
         last->dx = last->dy = 0;
         last->spin = spin - 0.5f;  // drawing turns it by half a degree before the test
         return *last;
@@ -85,8 +87,8 @@ protected:
 void LoadAsteroidPicture(int size) {
     TAsteroid::Create(0, 0, size);
     TAsteroid* last = nullptr;
-    asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
-    asteroidList.Remove(*last);
+    playField.asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
+    playField.asteroidList.Remove(*last);
 }
 
 // The drawn shield reaches 24 pixels from the ship's centre, its picture only 16. Whatever
@@ -106,33 +108,34 @@ TEST_P(ShieldScale, AnAsteroidBreaksOnTheUnscaledShieldOnly) {
     const float spin = 30;  // the asteroid's test turns both pictures by its spin
     LoadAsteroidPicture(1);
     // In the ring: touches at 1.5 but not at 1. On the picture: touches at 1, near its edge.
-    const std::optional<TPoint> point = c.inDrawnRingOnly
-                                            ? FindPoint(shieldImage, smallImage, spin, 1.5f, spin, 1.0f, true)
-                                            : FindPoint(shieldImage, smallImage, spin, 1.0f, spin, 0.5f, true);
+    const std::optional<TPoint> point =
+        c.inDrawnRingOnly ? FindPoint(assets.shieldImage, assets.smallImage, spin, 1.5f, spin, 1.0f, true)
+                          : FindPoint(assets.shieldImage, assets.smallImage, spin, 1.0f, spin, 0.5f, true);
     ASSERT_TRUE(point) << "the art has no such point";
     StillAsteroid(point->x, point->y, 1, spin);
     shield.on = true;  // as the ship's last update left it
     TAsteroid::UpdateAll();
     EXPECT_EQ(game.score, c.stopped ? 3 : 0) << "at " << point->x << "," << point->y;
-    EXPECT_EQ(asteroidList.Count(), c.stopped ? 1u : 2u);
-    EXPECT_EQ(shipList.Count(), 1u);
+    EXPECT_EQ(playField.asteroidList.Count(), c.stopped ? 1u : 2u);
+    EXPECT_EQ(playField.shipList.Count(), 1u);
     EXPECT_EQ(shield.charge, 100.0f);
 }
 
 TEST_P(ShieldScale, ASaucerIsStoppedByTheUnscaledShieldOnly) {
     const ShieldCase& c = GetParam();
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     // The saucer's test runs at rotation 0.
-    const std::optional<TPoint> point = c.inDrawnRingOnly ? FindPoint(shieldImage, ufoImage, 0, 1.5f, 0, 1.0f, true)
-                                                          : FindPoint(shieldImage, ufoImage, 0, 1.0f, 0, 0.5f, true);
+    const std::optional<TPoint> point = c.inDrawnRingOnly
+                                            ? FindPoint(assets.shieldImage, assets.ufoImage, 0, 1.5f, 0, 1.0f, true)
+                                            : FindPoint(assets.shieldImage, assets.ufoImage, 0, 1.0f, 0, 0.5f, true);
     ASSERT_TRUE(point) << "the art has no such point";
     ufo.x = static_cast<float>(point->x);
     ufo.y = static_cast<float>(point->y);
     shield.on = true;  // as the ship's last update left it
     ufo.Collide();
-    EXPECT_EQ(ufoList.IsEmpty(), c.stopped) << "at " << point->x << "," << point->y;
-    EXPECT_EQ(shipList.Count(), 1u);
+    EXPECT_EQ(playField.ufoList.IsEmpty(), c.stopped) << "at " << point->x << "," << point->y;
+    EXPECT_EQ(playField.shipList.Count(), 1u);
     EXPECT_EQ(game.score, 0);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), c.stopped ? 1 : 0);
 }
@@ -163,19 +166,20 @@ TEST_F(CollisionRules, AnAsteroidMeetsTheShipUnderItsOwnSpin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::optional<TPoint> point = FindPoint(shipImage, mediumImage, spin, 1, 0, 1, c.touchesWhenTurned);
+        const std::optional<TPoint> point =
+            FindPoint(assets.shipImage, assets.mediumImage, spin, 1, 0, 1, c.touchesWhenTurned);
         ASSERT_TRUE(point) << "the art has no such point";
         ResetAsStartUp();
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList.First()->dx = asteroidList.First()->dy = 0;
-        TShip& player = *shipList.First();
+        playField.asteroidList.First()->dx = playField.asteroidList.First()->dy = 0;
+        TShip& player = *playField.shipList.First();
         player.rotation = c.shipHeading;
         StillAsteroid(point->x, point->y, 2, spin);
         TAsteroid::UpdateAll();
-        EXPECT_EQ(shipList.IsEmpty(), c.touchesWhenTurned) << "at " << point->x << "," << point->y;
-        EXPECT_EQ(asteroidList.Count(), 2u) << "the asteroid is never harmed by the bare ship";
+        EXPECT_EQ(playField.shipList.IsEmpty(), c.touchesWhenTurned) << "at " << point->x << "," << point->y;
+        EXPECT_EQ(playField.asteroidList.Count(), 2u) << "the asteroid is never harmed by the bare ship";
     }
 }
 
@@ -222,18 +226,18 @@ TEST_F(CollisionRules, ATestTakesItsOwnTurnAndScaleNotWhatTheLastDrawingLeft) {
         if (tester == "asteroid") LoadAsteroidPicture(3);
         if (tester == "saucer") {
             TUfo::Create();
-            ufoList.Clear();
+            playField.ufoList.Clear();
         }
         if (tester == "ship") TMissile::Create(0, 0, 0, 0, 0, OWNER_UFO);
-        missileList.Clear();
-        const TImage& other = tester == "asteroid" ? largeImage
-                              : tester == "saucer" ? ufoImage
+        playField.missileList.Clear();
+        const TImage& other = tester == "asteroid" ? assets.largeImage
+                              : tester == "saucer" ? assets.ufoImage
                                                    : MissileImageFor(OWNER_UFO);
         // The nearest place to the right that touches the ship at scale 3 but not at 1.
         int otherX = 0;
         for (int x = 401; x < 600 && otherX == 0; ++x) {
-            if (ImagesCollide(shipImage, 400, 300, other, x, 300, {0, 3, 3}) &&
-                !ImagesCollide(shipImage, 400, 300, other, x, 300, kUpright)) {
+            if (ImagesCollide(assets.shipImage, 400, 300, other, x, 300, {0, 3, 3}) &&
+                !ImagesCollide(assets.shipImage, 400, 300, other, x, 300, kUpright)) {
                 otherX = x;
             }
         }
@@ -241,16 +245,17 @@ TEST_F(CollisionRules, ATestTakesItsOwnTurnAndScaleNotWhatTheLastDrawingLeft) {
         if (tester == "asteroid") StillAsteroid(otherX, 300, 3, 0);
         if (tester == "saucer") {
             TUfo::Create();
-            ufoList.First()->x = static_cast<float>(otherX);
-            ufoList.First()->y = 300;
+            playField.ufoList.First()->x = static_cast<float>(otherX);
+            playField.ufoList.First()->y = 300;
         }
         if (tester == "ship") TMissile::Create(otherX, 300, 0, 0, 0, OWNER_UFO);
 
         SetTransform(0, 3, 3);
-        if (tester == "asteroid") asteroidList.First()->Collide();
-        if (tester == "saucer") ufoList.First()->Collide();
+        if (tester == "asteroid") playField.asteroidList.First()->Collide();
+        if (tester == "saucer") playField.ufoList.First()->Collide();
         if (tester == "ship") ship->Collide();
-        EXPECT_EQ(shipList.Count(), 1u);
-        EXPECT_EQ(asteroidList.Count() + ufoList.Count() + missileList.Count(), 1u) << "something was hit";
+        EXPECT_EQ(playField.shipList.Count(), 1u);
+        EXPECT_EQ(playField.asteroidList.Count() + playField.ufoList.Count() + playField.missileList.Count(), 1u)
+            << "something was hit";
     }
 }

@@ -19,6 +19,7 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "records/high_scores.h"
 #include "records/options.h"
@@ -94,7 +95,7 @@ protected:
     static void EndTheGameAsZoeWith(int points) {
         game.score = points;
         game.shipsLeft = 1;
-        shipList.First()->Destroy();
+        playField.shipList.First()->Destroy();
         Frames(2);
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
         for (const char* letter : {"Z", "O", "E"}) {
@@ -184,7 +185,7 @@ protected:
 
         // The last ship is lost (as an asteroid would take it) and the game is over.
         game.shipsLeft = 1;
-        shipList.First()->Destroy();
+        playField.shipList.First()->Destroy();
         Frames(30);
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
         ASSERT_EQ(game.shipsLeft, 0);

@@ -11,6 +11,7 @@
 #include "platform/random.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/star_field.h"
@@ -18,6 +19,7 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
 
@@ -34,7 +36,7 @@ protected:
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList.First()->dx = asteroidList.First()->dy = 0;
+        playField.asteroidList.First()->dx = playField.asteroidList.First()->dy = 0;
     }
 };
 
@@ -42,7 +44,7 @@ protected:
 // ship, turned 7 degrees further at every drawing; the ship under it keeps its heading.
 TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSevenDegrees) {
     TShip::Create();
-    TShip& ship = *shipList.First();
+    TShip& ship = *playField.shipList.First();
     struct Case {
         float heading;
         int shieldOnAtDraw;
@@ -69,12 +71,12 @@ TEST_F(DrawStateTest, TheShieldIsDrawnAtHalfAlphaOneAndAHalfTimesLargeSpinningSe
         ClearCanvas();
         SetBlend(TBlend::Masked);
         SetRotation(c.heading);
-        DrawImage(shipImage, 400, 300);
+        DrawImage(assets.shipImage, 400, 300);
         if (c.shieldOnAtDraw) {
             SetBlend(TBlend::Alpha);
             SetAlpha(0.5f);
             SetTransform(shield.angle, 1.5f, 1.5f);
-            DrawImage(shieldImage, 400, 300);
+            DrawImage(assets.shieldImage, 400, 300);
         }
         const std::vector<std::uint32_t> expected = GrabPixmap(340, 240, 120, 120).pixels;
         EXPECT_EQ(seen, expected);
@@ -122,7 +124,7 @@ TEST_P(MissileTint, MissilesTakeTheColourLeftBeforeThem) {
     std::vector<std::uint32_t> withMissiles, without;
     SetPresentHook([&] { withMissiles.assign(CanvasPixels().begin(), CanvasPixels().end()); });
     Frames(1);
-    missileList.Clear();
+    playField.missileList.Clear();
     SetPresentHook([&] { without.assign(CanvasPixels().begin(), CanvasPixels().end()); });
     Frames(1);
     SetPresentHook(nullptr);
@@ -174,9 +176,9 @@ TEST_F(DrawStateTest, ASparkAddsItsGlowScaledByDepthBelowAndRightOfItsPoint) {
         ClearField();
         TSpark::Burst(300, 200);
         int kept = 0;
-        sparkList.ForEach([&](TSpark& spark) {
+        playField.sparkList.ForEach([&](TSpark& spark) {
             if (kept++ >= c.sparks) {
-                sparkList.Remove(spark);
+                playField.sparkList.Remove(spark);
                 return;
             }
             spark.z = c.z;
@@ -270,7 +272,7 @@ TEST_P(StarShade, TheSameStarsAtTheShadeOfTheStateBeforeThem) {
     ClearCanvas();
     SetBlend(TBlend::Alpha);
     SetAlpha(1);
-    starField.Draw(1, 1, 1);
+    playField.starField.Draw(1, 1, 1);
     const std::vector<std::uint32_t> full(CanvasPixels().begin(), CanvasPixels().end());
     ClearCanvas();
     int starsCompared = 0;

@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
@@ -61,7 +62,7 @@ TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheSh
         EXPECT_EQ(game.level, 1);
         EXPECT_EQ(game.state, STATE_PLAYING);
         int cost = 0;
-        asteroidList.ForEach([&](TAsteroid& asteroid) {
+        playField.asteroidList.ForEach([&](TAsteroid& asteroid) {
             cost += AsteroidCost(asteroid.size);
             EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0);
         });
@@ -76,15 +77,15 @@ TEST_F(FlowTest, ClearingALevelScoresTwentyRemovesSaucersAndKeepsMissilesAndShip
     ClearField();
     TUfo::Create();
     TMissile::Create(100, 100, 0, 0, 0, OWNER_PLAYER);
-    shipList.First()->dx = 1.5f;
+    playField.shipList.First()->dx = 1.5f;
     Frames(1);  // no asteroid left: the next level
     EXPECT_EQ(game.level, 2);
     EXPECT_EQ(game.score, 20);
-    EXPECT_TRUE(ufoList.IsEmpty());
-    EXPECT_EQ(missileList.Count(), 1u);
-    ASSERT_EQ(shipList.Count(), 1u);
-    EXPECT_FLOAT_EQ(shipList.First()->dx, 1.5f - 0.014f);
-    EXPECT_EQ(speedBonus, 2.0f);
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
+    EXPECT_EQ(playField.missileList.Count(), 1u);
+    ASSERT_EQ(playField.shipList.Count(), 1u);
+    EXPECT_FLOAT_EQ(playField.shipList.First()->dx, 1.5f - 0.014f);
+    EXPECT_EQ(game.speedBonus, 2.0f);
 }
 
 TEST_F(FlowTest, SaucerScheduleFollowsTheLevelTable) {
@@ -115,17 +116,17 @@ TEST_F(FlowTest, ASaucerStartsWhenTheDelayHasStrictlyPassedCountingPausedTime) {
     const int start = ufoSchedule.lastSpawn;
     SetManualClock(start + ufoSchedule.delay);
     Frames(1);
-    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
     Tap(VK_PAUSE);
     Frames(1);
     ASSERT_EQ(game.state, STATE_PAUSED);
     AdvanceManualClock(5000);
     Frames(3);  // paused: no saucer, however long
-    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
     Tap(VK_PAUSE);
     Frames(1);
     Frames(1);  // the first playing frame after the pause
-    EXPECT_EQ(ufoList.Count(), 1u);
+    EXPECT_EQ(playField.ufoList.Count(), 1u);
     EXPECT_EQ(ufoSchedule.fireInterval, 900);
 }
 
@@ -188,8 +189,8 @@ TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
             Tap(VK_SPACE);
             Frames(1);
             EXPECT_EQ(game.state, STATE_PLAYING);
-            ASSERT_EQ(shipList.Count(), 1u);
-            EXPECT_EQ(shipList.First()->x, 400.0f);
+            ASSERT_EQ(playField.shipList.Count(), 1u);
+            EXPECT_EQ(playField.shipList.First()->x, 400.0f);
             EXPECT_EQ(shield.charge, 100.0f);
         }
     }
@@ -202,9 +203,9 @@ TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
     Frames(1);
     EXPECT_EQ(game.state, STATE_TITLE);
     EXPECT_TRUE(game.newGamePending);
-    EXPECT_EQ(asteroidList.Count(), 15u);
-    EXPECT_TRUE(ufoList.IsEmpty());
-    EXPECT_TRUE(missileList.IsEmpty());
+    EXPECT_EQ(playField.asteroidList.Count(), 15u);
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
+    EXPECT_TRUE(playField.missileList.IsEmpty());
 }
 
 TEST_F(FlowTest, ShipLostWithTheLastAsteroidShowsTheShipLostScreenAndSetsUpTheNextLevel) {
@@ -214,12 +215,12 @@ TEST_F(FlowTest, ShipLostWithTheLastAsteroidShowsTheShipLostScreenAndSetsUpTheNe
     Frames(1);
     EXPECT_EQ(game.state, STATE_SHIP_LOST);
     EXPECT_EQ(game.level, 2);
-    asteroidList.ForEach(
+    playField.asteroidList.ForEach(
         [](TAsteroid& asteroid) { EXPECT_GT(Distance(400, 300, Trunc(asteroid.x), Trunc(asteroid.y)), 200.0); });
     Tap(VK_SPACE);
     Frames(1);
     EXPECT_EQ(game.state, STATE_PLAYING);
-    EXPECT_EQ(shipList.Count(), 1u);
+    EXPECT_EQ(playField.shipList.Count(), 1u);
 }
 
 TEST_F(FlowTest, AnExtraShipInTheFrameOfTheLastLossOffersTheContinuePrompt) {
@@ -297,12 +298,12 @@ TEST_F(FlowTest, PausedFieldIsFrozenAndSparksWait) {
     Tap(VK_PAUSE);
     Frames(1);
     ASSERT_EQ(game.state, STATE_PAUSED);
-    const float sparkY = sparkList.First()->y;
-    const float asteroidX = asteroidList.First()->x;
+    const float sparkY = playField.sparkList.First()->y;
+    const float asteroidX = playField.asteroidList.First()->x;
     Frames(200);
-    EXPECT_EQ(sparkList.Count(), 500u);
-    EXPECT_EQ(sparkList.First()->y, sparkY);
-    EXPECT_EQ(asteroidList.First()->x, asteroidX);
+    EXPECT_EQ(playField.sparkList.Count(), 500u);
+    EXPECT_EQ(playField.sparkList.First()->y, sparkY);
+    EXPECT_EQ(playField.asteroidList.First()->x, asteroidX);
 }
 
 // The screens that hand back to play after reading a single key: whatever else the
@@ -345,7 +346,7 @@ TEST_P(ResumeTest, KeysPressedWhileWaitingDoNotActInPlay) {
     EXPECT_EQ(game.state, STATE_PLAYING);
     EXPECT_FALSE(game.quit);
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), shotsBefore);
-    EXPECT_TRUE(missileList.IsEmpty());
+    EXPECT_TRUE(playField.missileList.IsEmpty());
     EXPECT_TRUE(shield.on);
     EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a screenshot was taken";
     Release(keys[TControl::Shield]);

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
@@ -34,11 +35,11 @@ struct FieldPositions {
 FieldPositions Positions() {
     FieldPositions p;
     auto add = [&p](const TGameObject& o) { p.values.insert(p.values.end(), {o.x, o.y, o.dx, o.dy, o.rotation}); };
-    asteroidList.ForEach([&](TAsteroid& a) { add(a); });
-    shipList.ForEach([&](TShip& s) { add(s); });
-    missileList.ForEach([&](TMissile& m) { add(m); });
-    sparkList.ForEach([&](TSpark& s) { p.values.insert(p.values.end(), {s.x, s.y, s.z, s.alpha}); });
-    ufoList.ForEach([&](TUfo& u) { add(u); });
+    playField.asteroidList.ForEach([&](TAsteroid& a) { add(a); });
+    playField.shipList.ForEach([&](TShip& s) { add(s); });
+    playField.missileList.ForEach([&](TMissile& m) { add(m); });
+    playField.sparkList.ForEach([&](TSpark& s) { p.values.insert(p.values.end(), {s.x, s.y, s.z, s.alpha}); });
+    playField.ufoList.ForEach([&](TUfo& u) { add(u); });
     return p;
 }
 
@@ -59,8 +60,8 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
     const FrozenCase& c = GetParam();
     StartGame();
     TUfo::Create();
-    ufoList.First()->x = 200;  // in sight: a saucer starts outside the field
-    ufoList.First()->y = 150;
+    playField.ufoList.First()->x = 200;  // in sight: a saucer starts outside the field
+    playField.ufoList.First()->y = 150;
     TMissile::Create(100, 100, 0, 0, 0, OWNER_PLAYER);
     TSpark::Burst(600, 450);
     Frames(2);
@@ -74,15 +75,15 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
         picture.assign(pixels.begin(), pixels.end());
     });
     const FieldPositions before = Positions();
-    const float spinBefore = asteroidList.First()->spin;
+    const float spinBefore = playField.asteroidList.First()->spin;
     AdvanceManualClock(5000);  // long enough for a saucer to fly, turn and fire
     Frames(60);
     SetPresentHook(nullptr);
 
     EXPECT_EQ(Positions(), before) << "something moved";
-    EXPECT_EQ(ufoList.Count(), 1u);
-    EXPECT_EQ(missileList.Count(), 1u) << "the saucer fired";
-    EXPECT_EQ(asteroidList.First()->spin, spinBefore + 30.0f);
+    EXPECT_EQ(playField.ufoList.Count(), 1u);
+    EXPECT_EQ(playField.missileList.Count(), 1u) << "the saucer fired";
+    EXPECT_EQ(playField.asteroidList.First()->spin, spinBefore + 30.0f);
     // The ship sits at the centre of the last frozen picture, the saucer where it stands.
     auto litAround = [&](int cx, int cy) {
         int lit = 0;
@@ -95,7 +96,7 @@ TEST_P(FrozenFieldTest, TheFieldIsDrawnAndNothingMoves) {
     };
     ASSERT_EQ(picture.size(), 800u * 600u);
     EXPECT_GT(litAround(400, 300), 20) << "no ship";
-    const TUfo& saucer = *ufoList.First();
+    const TUfo& saucer = *playField.ufoList.First();
     EXPECT_GT(litAround(Trunc(saucer.x), Trunc(saucer.y)), 20) << "no saucer";
 }
 
@@ -121,11 +122,11 @@ TEST_F(FrameRules, NoSaucerStartsWhileTheShipIsLost) {
         AdvanceManualClock(100);
         Frames(1);
     }
-    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
     Tap(VK_SPACE);
     Frames(2);
     ASSERT_EQ(game.state, STATE_PLAYING);
-    EXPECT_EQ(ufoList.Count(), 1u);
+    EXPECT_EQ(playField.ufoList.Count(), 1u);
 }
 
 // The name typed for the last high score is gone when a new game starts, and stays for the
@@ -155,7 +156,7 @@ TEST_F(FrameRules, ThePlayersOwnMissilesNeverHurtTheShip) {
         Frames(1);
     }
     EXPECT_EQ(game.state, STATE_PLAYING);
-    EXPECT_EQ(shipList.Count(), 1u);
+    EXPECT_EQ(playField.shipList.Count(), 1u);
     EXPECT_EQ(game.shipsLeft, 3);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/keyboard.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "records/options.h"
 #include "records/options_screen.h"
@@ -74,15 +75,15 @@ protected:
         Set(button, false);
         Frames(1);
     }
-    static float ShipRotation() { return shipList.First()->rotation; }
-    static std::size_t MissileCount() { return missileList.Count(); }
+    static float ShipRotation() { return playField.shipList.First()->rotation; }
+    static std::size_t MissileCount() { return playField.missileList.Count(); }
     // One large asteroid standing still far from the ship, so the level neither ends nor
     // kills the ship.
     static void QuietField() {
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList.First()->dx = 0;
-        asteroidList.First()->dy = 0;
+        playField.asteroidList.First()->dx = 0;
+        playField.asteroidList.First()->dy = 0;
     }
 
     int deviceIndex_ = -1;
@@ -126,15 +127,15 @@ TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
     EXPECT_NE(ShipRotation(), afterLeft);
 
     // Thrust forward moves the ship.
-    const float startX = shipList.First()->x, startY = shipList.First()->y;
+    const float startX = playField.shipList.First()->x, startY = playField.shipList.First()->y;
     Set(SDL_CONTROLLER_BUTTON_DPAD_UP, true);
     Frames(10);
     Set(SDL_CONTROLLER_BUTTON_DPAD_UP, false);
     Frames(1);
-    EXPECT_GT(std::hypot(shipList.First()->x - startX, shipList.First()->y - startY), 0.5f);
+    EXPECT_GT(std::hypot(playField.shipList.First()->x - startX, playField.shipList.First()->y - startY), 0.5f);
 
     // A fires one missile per press, held or not.
-    missileList.Clear();
+    playField.missileList.Clear();
     Set(SDL_CONTROLLER_BUTTON_A, true);
     Frames(10);
     Set(SDL_CONTROLLER_BUTTON_A, false);
@@ -189,7 +190,7 @@ TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
         Press(SDL_CONTROLLER_BUTTON_A);
         if (lost < 3) {
             ASSERT_EQ(game.state, STATE_PLAYING);
-            EXPECT_EQ(shipList.Count(), 1u);
+            EXPECT_EQ(playField.shipList.Count(), 1u);
             QuietField();
         }
     }
@@ -207,7 +208,7 @@ TEST_F(GamepadTest, PressesNoScreenReadsDoNotActLater) {
                               SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_Y})
         Press(button);
     EXPECT_EQ(game.state, STATE_PAUSED);
-    missileList.Clear();
+    playField.missileList.Clear();
     Press(SDL_CONTROLLER_BUTTON_START);
     Frames(3);
     EXPECT_EQ(game.state, STATE_PLAYING);
@@ -392,7 +393,7 @@ TEST_F(GamepadTest, ANameIsPickedLetterByLetter) {
     QuietField();
     game.shipsLeft = 1;
     game.score = 600;
-    shipList.First()->Destroy();
+    playField.shipList.First()->Destroy();
     Frames(2);
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     ASSERT_EQ(game.shipsLeft, 0);
@@ -454,7 +455,7 @@ TEST_F(GamepadTest, ThePromptsNameTheDeviceLastUsed) {
     StartGame();
     QuietField();
     game.shipsLeft = 2;
-    shipList.First()->Destroy();
+    playField.shipList.First()->Destroy();
     Frames(2);
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     EXPECT_STREQ(ShipLostPrompt(), "Press Space to Continue");
@@ -537,9 +538,9 @@ TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
                 }
                 if (chance(5)) Lean(SDL_CONTROLLER_AXIS_LEFTY, static_cast<int>(random() % 65535) - 32767);
                 if (chance(5)) Lean(SDL_CONTROLLER_AXIS_LEFTX, static_cast<int>(random() % 65535) - 32767);
-                if (chance(1) && !shipList.IsEmpty()) {
+                if (chance(1) && !playField.shipList.IsEmpty()) {
                     // A rock dropped on the ship: lost in the coming frame, unless shielded.
-                    TAsteroid::Create(Trunc(shipList.First()->x), Trunc(shipList.First()->y), 3);
+                    TAsteroid::Create(Trunc(playField.shipList.First()->x), Trunc(playField.shipList.First()->y), 3);
                 }
                 break;
             default:

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/png_write.h"
 #include "platform/random.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "records/options.h"
 #include "records/options_screen.h"
@@ -199,7 +200,7 @@ TEST_F(GoldenPictures, GameOverWithANameTyped) {
     GameWithMissilesInFlight();
     game.score = 2345;
     game.shipsLeft = 0;
-    shipList.Clear();
+    playField.shipList.Clear();
     Frames(1);
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     Type("Ada 7");

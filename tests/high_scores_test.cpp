@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/canvas.h"
+#include "state/assets.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -175,10 +176,10 @@ TEST(HighScoreFile, AFailedSaveLeavesTheOldFileAndTheNewEntryInMemory) {
 }
 
 TEST(HighScoreTable, DrawsNamesAndPlainScoresInTwoColumns) {
-    LoadGameFonts();
+    LoadGameAssets();
     CreateCanvas(800, 600);
     ResetDrawState();
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     DefaultTable().Draw(250, 450);
     ASSERT_TRUE(AnyLit(0, 0, 800, 600));
     const TPixmap drawn = GrabPixmap(0, 0, 800, 600);

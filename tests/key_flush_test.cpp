@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "records/options_screen.h"
 #include "shell/frame.h"
@@ -72,9 +73,9 @@ protected:
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList.First()->dx = asteroidList.First()->dy = 0;
+        playField.asteroidList.First()->dx = playField.asteroidList.First()->dy = 0;
     }
-    static std::size_t Missiles() { return missileList.Count(); }
+    static std::size_t Missiles() { return playField.missileList.Count(); }
 };
 
 // The title forgets every pending press before it opens the options screen: an Escape
@@ -203,9 +204,9 @@ TEST_P(FocusFlush, ATurnKeyHeldInPlay) {
     }
     ASSERT_EQ(game.state, STATE_PLAYING);
     Frames(30);  // long enough for a released turn to die down
-    const float rotation = shipList.First()->rotation;
+    const float rotation = playField.shipList.First()->rotation;
     Frames(1);
-    EXPECT_EQ(shipList.First()->rotation != rotation, !Flushed());
+    EXPECT_EQ(playField.shipList.First()->rotation != rotation, !Flushed());
     Release(keys[TControl::RotateRight]);
 }
 

@@ -18,6 +18,7 @@
 #include "records/options.h"
 #include "shell/frame.h"
 #include "shell/screen_handover.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "tests/test_support.h"
 
@@ -76,7 +77,7 @@ std::vector<std::uint32_t> ExpectedValueCell(int row, const std::string& text) {
     SetBlend(TBlend::Masked);
     SetAlpha(1.0f);
     SetColor(255, 255, 255);
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     DrawText(text, 500, static_cast<float>(180 + 20 * row));
     std::vector<std::uint32_t> cell = ValueCell(row);
     ClearCanvas();
@@ -93,7 +94,7 @@ using TScript = std::vector<std::function<void()>>;
 class OptionsScreen : public ::testing::Test {
 protected:
     void SetUp() override {
-        LoadGameFonts();
+        LoadGameAssets();
         CreateCanvas(800, 600);
         ResetDrawState();
         ResetAsStartUp();  // the folder is empty: the defaults, as on a first run

@@ -6,12 +6,14 @@
 #include "platform/random.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
 
@@ -22,7 +24,7 @@ using PlayfieldTest = GameScenario;
 TAsteroid& OnlyAsteroid(int x, int y, int size) {
     TAsteroid::Create(x, y, size);
     TAsteroid* last = nullptr;
-    asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
+    playField.asteroidList.ForEach([&](TAsteroid& asteroid) { last = &asteroid; });
     return *last;
 }
 
@@ -49,13 +51,13 @@ TEST_F(PlayfieldTest, StruckAsteroidsBreakBySize) {
         asteroid.dx = asteroid.dy = 0;
         TMissile::Create(300, 200, 0, 0, 0, OWNER_PLAYER);
         TAsteroid::UpdateAll();
-        EXPECT_EQ(asteroidList.Count(), c.fragments) << "size " << c.size;
+        EXPECT_EQ(playField.asteroidList.Count(), c.fragments) << "size " << c.size;
         EXPECT_EQ(game.score, c.points);
-        EXPECT_TRUE(missileList.IsEmpty());
-        EXPECT_EQ(sparkList.Count(), 500u);
+        EXPECT_TRUE(playField.missileList.IsEmpty());
+        EXPECT_EQ(playField.sparkList.Count(), 500u);
         EXPECT_EQ(SoundsPlayed(c.sound), 1);
         const float speed = (c.fragmentSize == 2 ? 0.4f : 0.9f) + 0.1f;
-        asteroidList.ForEach([&](TAsteroid& fragment) {
+        playField.asteroidList.ForEach([&](TAsteroid& fragment) {
             EXPECT_EQ(fragment.size, c.fragmentSize);
             // At the parent's truncated position, then moved once in the same pass.
             EXPECT_NEAR(fragment.x, 300 + fragment.dx, 1e-4);
@@ -75,10 +77,10 @@ TEST_F(PlayfieldTest, ALargeAsteroidOnTheShieldIsUsedUpInOneFrame) {
     TAsteroid::UpdateAll();
     // Fragments are updated later in the same pass and break on the shield too:
     // 2 medium, then 4 small, 12 points, 7 bursts; the ship is unharmed.
-    EXPECT_EQ(asteroidList.Count(), 1u);
+    EXPECT_EQ(playField.asteroidList.Count(), 1u);
     EXPECT_EQ(game.score, 12);
-    EXPECT_EQ(sparkList.Count(), 7u * 500u);
-    EXPECT_EQ(shipList.Count(), 1u);
+    EXPECT_EQ(playField.sparkList.Count(), 7u * 500u);
+    EXPECT_EQ(playField.shipList.Count(), 1u);
     EXPECT_EQ(shield.charge, 100.0f);
 }
 
@@ -88,11 +90,11 @@ TEST_F(PlayfieldTest, AnAsteroidRunningIntoTheUnshieldedShipDestroysItAndCarries
     TAsteroid& asteroid = OnlyAsteroid(400, 300, 2);
     const float dx = asteroid.dx;
     TAsteroid::UpdateAll();
-    EXPECT_TRUE(shipList.IsEmpty());
+    EXPECT_TRUE(playField.shipList.IsEmpty());
     EXPECT_EQ(game.shipsLeft, 2);
     EXPECT_EQ(game.state, STATE_SHIP_LOST);
-    ASSERT_EQ(asteroidList.Count(), 1u);
-    EXPECT_EQ(asteroidList.First()->dx, dx);
+    ASSERT_EQ(playField.asteroidList.Count(), 1u);
+    EXPECT_EQ(playField.asteroidList.First()->dx, dx);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 1);
 }
 
@@ -105,7 +107,7 @@ TEST_F(PlayfieldTest, TwoMissilesOnOneAsteroidBothBreakIt) {
     game.score = 0;
     TAsteroid::UpdateAll();
     EXPECT_EQ(game.score, 6);
-    EXPECT_TRUE(missileList.IsEmpty());
+    EXPECT_TRUE(playField.missileList.IsEmpty());
     EXPECT_EQ(SoundsPlayed("res/sm.wav"), 2);
 }
 
@@ -114,11 +116,11 @@ TEST_F(PlayfieldTest, ASaucerTouchingAnAsteroidIsRemovedWithoutPointsOfItsOwn) {
     TAsteroid& asteroid = OnlyAsteroid(200, 200, 1);
     asteroid.dx = asteroid.dy = 0;
     TUfo::Create();
-    ufoList.First()->x = 200;
-    ufoList.First()->y = 200;
+    playField.ufoList.First()->x = 200;
+    playField.ufoList.First()->y = 200;
     game.score = 0;
     TAsteroid::UpdateAll();
-    EXPECT_TRUE(ufoList.IsEmpty());
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
     EXPECT_EQ(game.score, 3);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 0);
 }
@@ -160,9 +162,9 @@ TEST_F(PlayfieldTest, WrapAroundIsStrictAndDropsTheOvershoot) {
 
 TEST_F(PlayfieldTest, ABurstIsFiveHundredSparksGoneAfter102Updates) {
     TSpark::Burst(100, 100);
-    ASSERT_EQ(sparkList.Count(), 500u);
-    const TSpark& first = *sparkList.First();
-    sparkList.ForEach([&](TSpark& spark) {
+    ASSERT_EQ(playField.sparkList.Count(), 500u);
+    const TSpark& first = *playField.sparkList.First();
+    playField.sparkList.ForEach([&](TSpark& spark) {
         EXPECT_EQ(spark.x, 100.0f);
         EXPECT_EQ(spark.z, 200.0f);
         EXPECT_EQ(spark.alpha, 1.0f);
@@ -171,14 +173,14 @@ TEST_F(PlayfieldTest, ABurstIsFiveHundredSparksGoneAfter102Updates) {
         EXPECT_LE(std::hypot(spark.dx, spark.dy), 0.1f + 1e-6f);
     });
     for (int update = 1; update <= 101; ++update) TSpark::UpdateAll();
-    EXPECT_EQ(sparkList.Count(), 500u) << "drawn in 101 updates";
+    EXPECT_EQ(playField.sparkList.Count(), 500u) << "drawn in 101 updates";
     TSpark::UpdateAll();
-    EXPECT_TRUE(sparkList.IsEmpty()) << "removed by the 102nd";
+    EXPECT_TRUE(playField.sparkList.IsEmpty()) << "removed by the 102nd";
 }
 
 TEST_F(PlayfieldTest, ASparkDriftsAndFalls) {
     TSpark::Burst(100, 100);
-    TSpark& spark = *sparkList.First();
+    TSpark& spark = *playField.sparkList.First();
     spark.dx = 0.1f;  // a = 0, b = 0
     spark.dy = 0;
     spark.dz = 0;
@@ -203,22 +205,22 @@ TEST_F(PlayfieldTest, MissilesLiveOnTheEdgeAndDieOnePixelBeyond) {
     for (const Case& c : cases) {
         ClearField();
         TMissile::Create(c.x, c.y, c.angle, 0, 0, OWNER_PLAYER);
-        TMissile& missile = *missileList.First();
+        TMissile& missile = *playField.missileList.First();
         // Round off the cosine's dust so the edge is met exactly.
         missile.dx = std::round(missile.dx);
         missile.dy = std::round(missile.dy);
         TMissile::UpdateAll(kWhite);
-        EXPECT_EQ(!missileList.IsEmpty(), c.alive) << c.x << "," << c.y << " at " << c.angle;
+        EXPECT_EQ(!playField.missileList.IsEmpty(), c.alive) << c.x << "," << c.y << " at " << c.angle;
     }
 }
 
 TEST_F(PlayfieldTest, MissileVelocityIsEightAlongTheAnglePlusTheShooters) {
     TMissile::Create(400, 300, 90, 1, 0, OWNER_PLAYER);
-    TMissile& missile = *missileList.First();
+    TMissile& missile = *playField.missileList.First();
     EXPECT_NEAR(missile.dx, 1.0f, 1e-5);
     EXPECT_NEAR(missile.dy, 8.0f, 1e-5);
     EXPECT_EQ(missile.rotation, 90.0f);
-    EXPECT_FALSE(missileImage.IsEmpty());
+    EXPECT_FALSE(assets.missileImage.IsEmpty());
 }
 
 TEST(Degrees, WholeQuarterTurnsAreExactAndOtherAnglesAsBefore) {
@@ -261,7 +263,7 @@ TEST_F(PlayfieldTest, AShipOnAnEdgeFiresAndThrustsAlongIt) {
         StartGame();
         ClearField();
         OnlyAsteroid(700, 520, 1);  // far from the edges used: the level is not cleared
-        TShip& ship = *shipList.First();
+        TShip& ship = *playField.shipList.First();
         ship.x = c.x;
         ship.y = c.y;
         ship.dx = ship.dy = 0;
@@ -270,10 +272,10 @@ TEST_F(PlayfieldTest, AShipOnAnEdgeFiresAndThrustsAlongIt) {
 
         Tap(keys[TControl::Fire]);
         Frames(1);
-        ASSERT_EQ(missileList.Count(), 1u);
+        ASSERT_EQ(playField.missileList.Count(), 1u);
         Frames(20);
-        ASSERT_EQ(missileList.Count(), 1u) << "the missile left play along the edge";
-        const TMissile& missile = *missileList.First();
+        ASSERT_EQ(playField.missileList.Count(), 1u) << "the missile left play along the edge";
+        const TMissile& missile = *playField.missileList.First();
         EXPECT_TRUE(missile.x == c.x || missile.y == c.y) << missile.x << "," << missile.y;
 
         Hold(keys[TControl::Thrust]);
@@ -291,10 +293,10 @@ TEST_F(PlayfieldTest, UpdateAllOfEmptyListsDoesNothing) {
     TUfo::UpdateAll();
     TMissile::DrawAll(kWhite);
     TUfo::DestroyAll();
-    EXPECT_TRUE(missileList.IsEmpty());
-    EXPECT_TRUE(asteroidList.IsEmpty());
-    EXPECT_TRUE(ufoList.IsEmpty());
-    EXPECT_TRUE(shipList.IsEmpty());
+    EXPECT_TRUE(playField.missileList.IsEmpty());
+    EXPECT_TRUE(playField.asteroidList.IsEmpty());
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
+    EXPECT_TRUE(playField.shipList.IsEmpty());
 }
 
 }  // namespace

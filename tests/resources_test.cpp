@@ -57,8 +57,8 @@ const std::vector<TResourceRow>& Rows() {
         Png("res/spark.png", 64, 64, 6),
         Png("res/ufomissile.png", 20, 10),
         Png("res/missile.png", 20, 10),
-        Font("res\\alien.ttf"),
-        Font("res\\astronbv.ttf"),
+        Font("res/play-regular.ttf"),
+        Font("res/play-bold.ttf"),
         Wav("res/extraship.wav", 1, 8, 11025, 1.28),
     };
     return rows;
@@ -134,10 +134,13 @@ TEST(Resources, EveryEmbeddedFileMatchesItsFormat) {
     }
 }
 
-TEST(Resources, FontNamesHoldARealBackslash) {
-    EXPECT_FALSE(Find("res\\alien.ttf").empty());
-    EXPECT_TRUE(Find("res/alien.ttf").empty());
-    EXPECT_TRUE(Find("res\\\\alien.ttf").empty());
+// A name is found only as it was registered: no separator is folded into another, and
+// no doubled one into a single one.
+TEST(Resources, NamesAreMatchedExactly) {
+    EXPECT_FALSE(Find("res/play-regular.ttf").empty());
+    EXPECT_TRUE(Find("res\\play-regular.ttf").empty());
+    EXPECT_TRUE(Find("res//play-regular.ttf").empty());
+    EXPECT_TRUE(Find("res/Play-Regular.ttf").empty());
 }
 
 TEST(Resources, UnknownNamesAndMissingPrefixGiveNothing) {

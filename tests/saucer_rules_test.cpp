@@ -9,6 +9,7 @@
 #include "platform/random.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
@@ -31,7 +32,7 @@ TEST_F(SaucerRules, EntersAtEitherEdgeAtAWholeHeightWithAWaypointAhead) {
         ClearField();
         SeedRandom(seed);
         TUfo::Create();
-        const TUfo& ufo = *ufoList.First();
+        const TUfo& ufo = *playField.ufoList.First();
         sides.insert(static_cast<int>(ufo.side));
         SCOPED_TRACE("seed " + std::to_string(seed));
         if (ufo.side == 1) {
@@ -66,7 +67,7 @@ TEST_F(SaucerRules, EntersAtEitherEdgeAtAWholeHeightWithAWaypointAhead) {
 // round, and by one degree down when already on course (the saucer weaves).
 TEST_F(SaucerRules, SteersOneDegreePerUpdateTheShortWayRound) {
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     struct Case {
         const char* what;
         float rotation;
@@ -111,7 +112,7 @@ TEST_F(SaucerRules, PicksTheNextWaypointAheadOncePastTheOld) {
     for (const Case& c : cases) {
         ClearField();
         TUfo::Create();
-        TUfo& ufo = *ufoList.First();
+        TUfo& ufo = *playField.ufoList.First();
         ufo.side = c.side;
         ufo.rotation = c.rotation;
         ufo.x = c.x;
@@ -144,17 +145,17 @@ TEST_F(SaucerRules, CrossesAndLeavesAtTheFarEdge) {
         ClearField();
         SeedRandom(seed);
         TUfo::Create();
-        TUfo* ufo = ufoList.First();
+        TUfo* ufo = playField.ufoList.First();
         const float side = ufo->side;
         sidesSeen.insert(static_cast<int>(side));
         float lastX = ufo->x;
         int updates = 0;
-        while (!ufoList.IsEmpty() && updates < 2000) {
+        while (!playField.ufoList.IsEmpty() && updates < 2000) {
             lastX = ufo->x;
             AdvanceManualClock(16);
             TUfo::UpdateAll();
             ++updates;
-            if (!ufoList.IsEmpty()) {
+            if (!playField.ufoList.IsEmpty()) {
                 // Never back out past the edge it came in at.
                 if (side == 1) {
                     EXPECT_LE(ufo->x, 820.0f);
@@ -163,7 +164,7 @@ TEST_F(SaucerRules, CrossesAndLeavesAtTheFarEdge) {
                 }
             }
         }
-        ASSERT_TRUE(ufoList.IsEmpty()) << "still flying after " << updates << " updates";
+        ASSERT_TRUE(playField.ufoList.IsEmpty()) << "still flying after " << updates << " updates";
         // Removed by the move (2 pixels at most) that took it beyond the far edge.
         if (side == 1) {
             EXPECT_LT(lastX, -18.0f);
@@ -179,7 +180,7 @@ TEST_F(SaucerRules, CrossesAndLeavesAtTheFarEdge) {
 // passed since the last step, whatever the frame rate.
 TEST_F(SaucerRules, AnimatesOneFrameEachTimeMoreThanFiftyMillisecondsHavePassed) {
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     struct Step {
         int advance;  // ms since the previous step of this table
         int frame;    // expected afterwards
@@ -204,7 +205,7 @@ TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
     ufoSchedule.aimError = 1;
     TShip::Create();
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     ufo.x = 100.7f;
     ufo.y = 200.4f;
     ufo.dx = 1.9f;
@@ -214,15 +215,15 @@ TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
     for (int shot = 0; shot < 60; ++shot) {
         AdvanceManualClock(ufoSchedule.fireInterval + 1);
         ufo.AimAndFire();
-        ASSERT_EQ(missileList.Count(), 1u) << "one shot per call once due";
-        const TMissile& missile = *missileList.First();
+        ASSERT_EQ(playField.missileList.Count(), 1u) << "one shot per call once due";
+        const TMissile& missile = *playField.missileList.First();
         EXPECT_EQ(missile.owner, OWNER_UFO);
         EXPECT_EQ(missile.x, 100.0f);
         EXPECT_EQ(missile.y, 200.0f);
         angles.insert(static_cast<int>(missile.rotation));
         EXPECT_NEAR(missile.dx, 8 * std::cos(missile.rotation * M_PI / 180) + 1, 1e-5);
         EXPECT_NEAR(missile.dy, 8 * std::sin(missile.rotation * M_PI / 180) - 1, 1e-5);
-        missileList.Clear();
+        playField.missileList.Clear();
     }
     EXPECT_EQ(angles, (std::set<int>{17, 18, 19}));
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), 60);
@@ -245,7 +246,7 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);  // far off: keeps the level going
-        asteroidList.First()->dx = asteroidList.First()->dy = 0;
+        playField.asteroidList.First()->dx = playField.asteroidList.First()->dy = 0;
         game.score = 0;
         if (c.shield) Hold(keys[TControl::Shield]);
         Frames(1);  // the ship's update raises the shield (or not)
@@ -254,21 +255,21 @@ TEST_F(SaucerRules, RammingTheShieldedShipDestroysOnlyTheSaucerForNoPoints) {
         ClearPlayedSounds();
         ufoSchedule.lastSpawn = ElapsedMilliseconds();  // no saucer of the schedule's own in this frame
         TUfo::Create();
-        TUfo& ufo = *ufoList.First();
+        TUfo& ufo = *playField.ufoList.First();
         ufo.x = 410.6f;
         ufo.y = 296.2f;
         // The ship is updated first with the shield still held, then the saucer runs in.
         Frames(1);
-        EXPECT_TRUE(ufoList.IsEmpty());
+        EXPECT_TRUE(playField.ufoList.IsEmpty());
         EXPECT_EQ(game.score, 0);
         EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), c.explosions);
-        ASSERT_EQ(sparkList.Count(), c.sparks);
-        EXPECT_EQ(shipList.Count(), c.shipSurvives ? 1u : 0u);
+        ASSERT_EQ(playField.sparkList.Count(), c.sparks);
+        EXPECT_EQ(playField.shipList.Count(), c.shipSurvives ? 1u : 0u);
         EXPECT_EQ(game.shipsLeft, c.shipSurvives ? 3 : 2);
         EXPECT_EQ(game.state, c.shipSurvives ? STATE_PLAYING : STATE_SHIP_LOST);
         // One burst from the saucer's truncated position; the bare ship adds its own.
         std::size_t atSaucer = 0, atShip = 0;
-        sparkList.ForEach([&](TSpark& spark) {
+        playField.sparkList.ForEach([&](TSpark& spark) {
             atSaucer += spark.x == 410.0f && spark.y == 296.0f;
             atShip += spark.x == 400.0f && spark.y == 300.0f;
         });
@@ -286,7 +287,7 @@ TEST_F(SaucerRules, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
     TShip::Create();
     TUfo::SetFireInterval(900);
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     ufo.x = 100;
     ufo.y = 300;
     struct Case {
@@ -301,29 +302,29 @@ TEST_F(SaucerRules, TheTurretCreepsByTwoAndTheFirstShotComesInTheSecondUpdate) {
         EXPECT_EQ(ufo.turretAngle, c.expected) << c.turret;
     }
     // Those calls came in the creation millisecond: nothing fired yet.
-    EXPECT_TRUE(missileList.IsEmpty());
+    EXPECT_TRUE(playField.missileList.IsEmpty());
     AdvanceManualClock(1);
     ufo.AimAndFire();
-    EXPECT_EQ(missileList.Count(), 1u);
-    EXPECT_EQ(missileList.First()->owner, OWNER_UFO);
-    EXPECT_EQ(missileList.First()->rotation, 0.0f);
+    EXPECT_EQ(playField.missileList.Count(), 1u);
+    EXPECT_EQ(playField.missileList.First()->owner, OWNER_UFO);
+    EXPECT_EQ(playField.missileList.First()->rotation, 0.0f);
     AdvanceManualClock(900);
     ufo.AimAndFire();
-    EXPECT_EQ(missileList.Count(), 1u);  // more than the interval apart
+    EXPECT_EQ(playField.missileList.Count(), 1u);  // more than the interval apart
     AdvanceManualClock(1);
     ufo.AimAndFire();
-    EXPECT_EQ(missileList.Count(), 2u);
+    EXPECT_EQ(playField.missileList.Count(), 2u);
 }
 
 TEST_F(SaucerRules, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     const float turret = ufo.turretAngle;
     for (int update = 0; update < 30; ++update) {
         AdvanceManualClock(17);
         TUfo::UpdateAll();
     }
-    EXPECT_TRUE(missileList.IsEmpty());
+    EXPECT_TRUE(playField.missileList.IsEmpty());
     EXPECT_EQ(ufo.turretAngle, turret);
     EXPECT_NE(ufo.x, ufo.side == 1 ? 820.0f : -20.0f);
     EXPECT_GE(SoundsPlayed("res/ufothrust.wav"), 1);
@@ -331,17 +332,17 @@ TEST_F(SaucerRules, WithoutAShipTheSaucerFliesButNeitherAimsNorFires) {
 
 TEST_F(SaucerRules, APlayerMissileScoresTenAndTwoScoreTwenty) {
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     ufo.x = 300;
     ufo.y = 300;
     TMissile::Create(300, 300, 0, 0, 0, OWNER_PLAYER);
     TMissile::Create(302, 300, 0, 0, 0, OWNER_PLAYER);
     TMissile::Create(300, 302, 0, 0, 0, OWNER_UFO);  // never hits a saucer
     game.score = 0;
-    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
+    playField.ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
     EXPECT_EQ(game.score, 20);
-    EXPECT_TRUE(ufoList.IsEmpty());
-    EXPECT_EQ(missileList.Count(), 1u);
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
+    EXPECT_EQ(playField.missileList.Count(), 1u);
 }
 
 TEST_F(SaucerRules, RammingTheUnshieldedShipDestroysBothForNoPoints) {
@@ -349,14 +350,14 @@ TEST_F(SaucerRules, RammingTheUnshieldedShipDestroysBothForNoPoints) {
     game.score = 0;
     TShip::Create();
     TUfo::Create();
-    TUfo& ufo = *ufoList.First();
+    TUfo& ufo = *playField.ufoList.First();
     ufo.x = 400;
     ufo.y = 300;
-    ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
-    EXPECT_TRUE(shipList.IsEmpty());
-    EXPECT_TRUE(ufoList.IsEmpty());
+    playField.ufoList.ForEach([](TUfo& saucer) { saucer.Collide(); });
+    EXPECT_TRUE(playField.shipList.IsEmpty());
+    EXPECT_TRUE(playField.ufoList.IsEmpty());
     EXPECT_EQ(game.score, 0);
-    EXPECT_EQ(sparkList.Count(), 1000u);
+    EXPECT_EQ(playField.sparkList.Count(), 1000u);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);
 }
 
@@ -369,13 +370,13 @@ TEST_F(SaucerRules, LeavesOnlyBeyondTwentyPixelsOutside) {
     for (const Case& c : cases) {
         ClearField();
         TUfo::Create();
-        TUfo& ufo = *ufoList.First();
+        TUfo& ufo = *playField.ufoList.First();
         ufo.speed = 0;
         ufo.dx = ufo.dy = 0;
         ufo.x = c.x;
         ufo.y = 300;
         TUfo::UpdateAll();
-        EXPECT_EQ(!ufoList.IsEmpty(), c.alive) << c.x;
+        EXPECT_EQ(!playField.ufoList.IsEmpty(), c.alive) << c.x;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/sound.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
@@ -59,10 +60,10 @@ void GameScenario::StartGame() {
 }
 
 void GameScenario::ClearField() {
-    asteroidList.Clear();
-    ufoList.Clear();
-    missileList.Clear();
-    sparkList.Clear();
+    playField.asteroidList.Clear();
+    playField.ufoList.Clear();
+    playField.missileList.Clear();
+    playField.sparkList.Clear();
 }
 
 int GameScenario::SoundsPlayed(const std::string& name) {

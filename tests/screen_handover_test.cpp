@@ -9,6 +9,7 @@
 #include "platform/keyboard.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "records/options_screen.h"
 #include "shell/frame.h"
@@ -37,7 +38,7 @@ protected:
         StartGame();
         ClearField();
         TAsteroid::Create(60, 60, 3);
-        asteroidList.First()->dx = asteroidList.First()->dy = 0;
+        playField.asteroidList.First()->dx = playField.asteroidList.First()->dy = 0;
     }
     // Each key tapped in a frame of its own.
     static void TapEachInAFrame(const std::vector<int>& keys) {
@@ -148,11 +149,11 @@ TEST_P(TitleIntoPlay, HandsOnPauseEscapeAndF2Only) {
     ASSERT_EQ(game.state, STATE_TITLE);
     StartGame();
     ASSERT_EQ(game.state, STATE_PLAYING);
-    missileList.Clear();
+    playField.missileList.Clear();
     Frames(1);
     EXPECT_EQ(game.state, c.firstState);
     EXPECT_EQ(!std::filesystem::is_empty(folder), c.screenshot);
-    EXPECT_EQ(!missileList.IsEmpty(), c.missile);
+    EXPECT_EQ(!playField.missileList.IsEmpty(), c.missile);
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, TitleIntoPlay,

@@ -6,11 +6,13 @@
 
 #include "platform/canvas.h"
 #include "platform/random.h"
+#include "playfield/play_field.h"
 #include "playfield/star_field.h"
 #include "shell/frame.h"
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "shell/hud.h"
 #include "shell/ship_lost_screen.h"
@@ -38,7 +40,7 @@ std::pair<int, int> LitColumns(int y0, int y1) {
 }
 
 TEST_F(ScreensTest, CentredTextRoundsTowardZeroAndLandsInTheMiddle) {
-    SetFont(&largeFont);
+    SetFont(&assets.largeFont);
     SetBlend(TBlend::Alpha);
     for (const char* text : {"Vorrakai", "Exit", "IN GAME MENU", "i"}) {
         ClearCanvas();
@@ -115,9 +117,9 @@ TEST_F(ScreensTest, TheStarsAreTheSameOnEveryRunAndFollowTheirLayers) {
     TStarField fresh;
     fresh.Populate(64);
     ASSERT_EQ(fresh.stars.Count(), 512u);
-    ASSERT_EQ(starField.stars.Count(), 512u);
+    ASSERT_EQ(playField.starField.stars.Count(), 512u);
     std::vector<const TStar*> started;
-    starField.stars.ForEach([&](TStar& star) { started.push_back(&star); });
+    playField.starField.stars.ForEach([&](TStar& star) { started.push_back(&star); });
     int index = 0;
     fresh.stars.ForEach([&](TStar& star) {
         const TStar& other = *started[index];
@@ -144,7 +146,7 @@ TEST_F(ScreensTest, StarsShowAtFullShadeOnTheTitleAndHalfInPlay) {
     ClearCanvas();
     SetBlend(TBlend::Alpha);
     SetAlpha(1);
-    starField.Draw(1, 1, 1);
+    playField.starField.Draw(1, 1, 1);
     EXPECT_EQ(brightest(), 255);
     std::set<int> litTitle;
     for (int i = 0; i < 800 * 600; ++i)
@@ -152,7 +154,7 @@ TEST_F(ScreensTest, StarsShowAtFullShadeOnTheTitleAndHalfInPlay) {
     ClearCanvas();
     SetBlend(TBlend::Light);
     SetAlpha(0.5f);
-    starField.Draw(1, 1, 1);
+    playField.starField.Draw(1, 1, 1);
     EXPECT_NEAR(brightest(), 128, 2);
     std::set<int> litPlay;
     for (int i = 0; i < 800 * 600; ++i)

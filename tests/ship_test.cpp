@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "records/high_scores.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         GameScenario::SetUp();
         TShip::Create();
-        ship = shipList.First();
+        ship = playField.shipList.First();
     }
     TShip* ship = nullptr;
 };
@@ -98,11 +99,11 @@ TEST_F(ShipTest, OneMissilePerPollWhateverTheHits) {
     Tap(keys[TControl::Fire]);
     Tap(keys[TControl::Fire]);
     TShip::UpdateAll();
-    EXPECT_EQ(missileList.Count(), 1u);
+    EXPECT_EQ(playField.missileList.Count(), 1u);
     Hold(keys[TControl::Fire]);  // held down: still one
     TShip::UpdateAll();
     TShip::UpdateAll();
-    EXPECT_EQ(missileList.Count(), 2u);
+    EXPECT_EQ(playField.missileList.Count(), 2u);
     EXPECT_EQ(SoundsPlayed("res/shot.wav"), 2);
 }
 
@@ -113,7 +114,7 @@ TEST_F(ShipTest, AMissileInheritsTheTruncatedHeadingAndVelocity) {
     ship->rotationSpeed = 0;
     Tap(keys[TControl::Fire]);
     TShip::UpdateAll();
-    const TMissile& missile = *missileList.First();
+    const TMissile& missile = *playField.missileList.First();
     EXPECT_EQ(missile.rotation, 45.0f);
     EXPECT_NEAR(missile.dx, 8 * std::cos(45 * M_PI / 180) + 1, 1e-5);
     EXPECT_NEAR(missile.dy, 8 * std::sin(45 * M_PI / 180) + 0, 1e-5);
@@ -124,13 +125,13 @@ TEST_F(ShipTest, TheShieldLastsNinetyNineUpdatesAndTheHundredthDestroysTheShip) 
     game.shipsLeft = 3;
     Hold(keys[TControl::Shield]);
     for (int update = 1; update <= 99; ++update) TShip::UpdateAll();
-    EXPECT_EQ(shipList.Count(), 1u);
+    EXPECT_EQ(playField.shipList.Count(), 1u);
     EXPECT_NEAR(shield.charge, 1.0f, 1e-3);
     TShip::UpdateAll();
-    EXPECT_TRUE(shipList.IsEmpty());
+    EXPECT_TRUE(playField.shipList.IsEmpty());
     EXPECT_EQ(game.shipsLeft, 2);
     EXPECT_EQ(game.state, STATE_SHIP_LOST);
-    EXPECT_EQ(sparkList.Count(), 500u);
+    EXPECT_EQ(playField.sparkList.Count(), 500u);
 }
 
 TEST_F(ShipTest, TheMeterRecoversByATenthAndStopsAtAHundred) {
@@ -166,10 +167,10 @@ TEST_F(ShipTest, ASaucerMissileCostsOneShipAndFivePointsTheSecondFliesOn) {
     TMissile::Create(401, 300, 0, 0, 0, OWNER_UFO);
     TMissile::Create(400, 300, 0, 0, 0, OWNER_PLAYER);  // never hurts the ship
     TShip::UpdateAll();
-    EXPECT_TRUE(shipList.IsEmpty());
+    EXPECT_TRUE(playField.shipList.IsEmpty());
     EXPECT_EQ(game.shipsLeft, 2);
     EXPECT_EQ(game.score, 5);
-    EXPECT_EQ(missileList.Count(), 2u);
+    EXPECT_EQ(playField.missileList.Count(), 2u);
     EXPECT_EQ(SoundsPlayed("res/shipexplode.wav"), 2);  // Collide's and Destroy's
 }
 
@@ -179,9 +180,9 @@ TEST_F(ShipTest, TheShieldStopsSaucerMissilesOnlyWithinItsUnscaledPicture) {
     TMissile::Create(405, 300, 0, 0, 0, OWNER_UFO);  // inside the 32 × 32 shield
     TMissile::Create(400, 328, 0, 0, 0, OWNER_UFO);  // in the drawn ring only
     TShip::UpdateAll();
-    EXPECT_EQ(shipList.Count(), 1u);
-    EXPECT_EQ(missileList.Count(), 1u);
-    EXPECT_EQ(missileList.First()->y, 328.0f);
+    EXPECT_EQ(playField.shipList.Count(), 1u);
+    EXPECT_EQ(playField.missileList.Count(), 1u);
+    EXPECT_EQ(playField.missileList.First()->y, 328.0f);
     EXPECT_NEAR(shield.charge, 99.0f, 1e-4);  // only the held shield drained it
 }
 

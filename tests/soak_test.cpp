@@ -28,6 +28,7 @@
 #include "platform/sound.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
@@ -188,7 +189,7 @@ private:
     // and then the player is careless, or holds the shield until it overheats, so that
     // ships are lost and games end.
     void HoldPlayKeys() {
-        const TShip* ship = !shipList.IsEmpty() ? shipList.First() : nullptr;
+        const TShip* ship = !playField.shipList.IsEmpty() ? playField.shipList.First() : nullptr;
         if (--steerFramesLeft_ <= 0) {
             steerFramesLeft_ = 10 + Below(50);
             hunting_ = Chance(0.6);
@@ -222,7 +223,7 @@ private:
     static int TurnTowardNearestAsteroid(const TShip& ship) {
         const TAsteroid* nearest = nullptr;
         float best = 0;
-        asteroidList.ForEach([&](TAsteroid& asteroid) {
+        playField.asteroidList.ForEach([&](TAsteroid& asteroid) {
             const float distance = DistanceSquared(ship, asteroid);
             if (nearest == nullptr || distance < best) {
                 nearest = &asteroid;
@@ -239,8 +240,9 @@ private:
     static bool SomethingClose(const TShip& ship) {
         constexpr float kClose = 70.0f * 70.0f;  // pixels, squared
         bool close = false;
-        asteroidList.ForEach([&](TAsteroid& asteroid) { close = close || DistanceSquared(ship, asteroid) < kClose; });
-        ufoList.ForEach([&](TUfo& ufo) { close = close || DistanceSquared(ship, ufo) < kClose; });
+        playField.asteroidList.ForEach(
+            [&](TAsteroid& asteroid) { close = close || DistanceSquared(ship, asteroid) < kClose; });
+        playField.ufoList.ForEach([&](TUfo& ufo) { close = close || DistanceSquared(ship, ufo) < kClose; });
         return close;
     }
 
@@ -407,11 +409,11 @@ TSnapshot TakeSnapshot() {
     now.optionsCapturing = optionsScreen.capturing;
     now.optionsOpen = OptionsScreenIsOpen();
     now.screen = ScreenShown();
-    now.asteroids = asteroidList.Count();
-    now.missiles = missileList.Count();
-    now.saucers = ufoList.Count();
-    now.sparks = sparkList.Count();
-    now.ships = shipList.Count();
+    now.asteroids = playField.asteroidList.Count();
+    now.missiles = playField.missileList.Count();
+    now.saucers = playField.ufoList.Count();
+    now.sparks = playField.sparkList.Count();
+    now.ships = playField.shipList.Count();
     now.playerName = game.playerName;
     return now;
 }
@@ -617,18 +619,18 @@ private:
     }
 
     void CheckObjects(const TSnapshot& now) {
-        asteroidList.ForEach([&](TAsteroid& asteroid) {
+        playField.asteroidList.ForEach([&](TAsteroid& asteroid) {
             Check(asteroid.x >= 0 && asteroid.x <= kPlayWidth && asteroid.y >= 0 && asteroid.y <= kPlayHeight,
                   "asteroids stay inside the play area", now);
             Check(asteroid.size >= 1 && asteroid.size <= 3, "asteroid sizes are 1 to 3", now);
         });
-        ufoList.ForEach([&](TUfo& ufo) {
+        playField.ufoList.ForEach([&](TUfo& ufo) {
             Check(ufo.x >= -kSaucerLeaveMargin && ufo.x <= kPlayWidth + kSaucerLeaveMargin,
                   "saucers stay within their margin beyond the edges", now);
             lowestSaucerY = std::min(lowestSaucerY, ufo.y);
             highestSaucerY = std::max(highestSaucerY, ufo.y);
         });
-        missileList.ForEach([&](TMissile& missile) {
+        playField.missileList.ForEach([&](TMissile& missile) {
             const bool inside = missile.x >= 0 && missile.x <= kPlayWidth && missile.y >= 0 && missile.y <= kPlayHeight;
             // A missile leaves the list in the update that takes it out of the area. The
             // one exception is a shot a saucer fired in this frame, after the missiles
@@ -641,7 +643,7 @@ private:
             Check(inside || justFiredBySaucer, "missiles stay inside the play area", now);
             Check(missile.owner == OWNER_PLAYER || missile.owner == OWNER_UFO, "a missile has an owner", now);
         });
-        sparkList.ForEach([&](TSpark& spark) {
+        playField.sparkList.ForEach([&](TSpark& spark) {
             Check(spark.alpha > -0.02f && spark.alpha <= 1.0f, "spark alpha is in (-0.02, 1]", now);
         });
         // Generous bounds: far above what play brings, far below what a runaway would.
@@ -695,8 +697,8 @@ private:
     }
 
     void SampleMemory() {
-        // The first fifth warms up (fonts, pictures and sounds loaded on first use, the
-        // spark pool grown, the lists at their working sizes); then five samples.
+        // The first fifth warms up (glyphs rendered on first use, more sound channels
+        // opened, the spark pool grown, the lists at their working sizes); then five samples.
         const int step = std::max(1, frames_ / 5);
         if (presented_ % step != 0 && presented_ != frames_) return;
         if (!memory.empty() && memory.back().frame == presented_) return;
@@ -769,7 +771,7 @@ TEST_P(SoakTest, MashingKeysThroughEveryScreenBreaksNoRuleAndKeepsMemoryFlat) {
     // (Under AddressSanitizer malloc is replaced and mallinfo2 says nothing; its leak check
     // stands in.)
     // A short run (the quick test loop) warms up too briefly: the first saucer, say, may
-    // still be to come, and with it pictures and sounds loaded on first use.
+    // still be to come, and with it the channels its sounds open and the list at its working size.
     if (FramesPerSeed() < kFullSeedFrames) return;
     ASSERT_GE(soak.memory.size(), 2u);
     const TMemorySample& base = soak.memory.front();

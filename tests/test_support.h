@@ -1,7 +1,7 @@
 // What the tests share, written once: keys as a player presses them, the bytes of
 // "game.opt" and "highscores.dat", a fresh folder (the game writes its files into the
 // working directory), whole-file bytes, the game reset as start-up leaves it, a way to make
-// writing fail even when the tests run as root, and the game's two fonts.
+// writing fail even when the tests run as root, and the game's pictures, sounds and fonts.
 #pragma once
 
 #include <SDL.h>
@@ -50,6 +50,7 @@
 #include "shell/flow.h"
 #include "shell/game.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 using TBytes = std::vector<std::uint8_t>;
@@ -405,14 +406,14 @@ private:
     std::thread thread_;
 };
 
-// Loads largeFont and smallFont as start-up does, once; text checks mean nothing without.
-inline void LoadGameFonts() {
-    if (!smallFont.IsEmpty() && !largeFont.IsEmpty()) return;
+// Loads the pictures, sounds and fonts as start-up does, once; text checks mean nothing
+// without the fonts.
+inline void LoadGameAssets() {
+    if (!assets.smallFont.IsEmpty() && !assets.largeFont.IsEmpty()) return;
     RegisterEmbeddedResources();
-    largeFont = LoadFont("incbin::res\\astronbv.ttf", 42, true);
-    smallFont = LoadFont("incbin::res\\alien.ttf", 18, true);
-    ASSERT_FALSE(smallFont.IsEmpty());
-    ASSERT_FALSE(largeFont.IsEmpty());
+    LoadAssets();
+    ASSERT_FALSE(assets.smallFont.IsEmpty());
+    ASSERT_FALSE(assets.largeFont.IsEmpty());
 }
 
 // Whether any pixel of the rectangle is not black.
@@ -433,7 +434,7 @@ inline std::string OptionsNoticeShown() {
         // As the screen draws it: small font, white, full alpha, with the blend the
         // highlight left behind.
         ClearCanvas();
-        SetFont(&smallFont);
+        SetFont(&assets.smallFont);
         SetTransform(0.0f, 1.0f, 1.0f);
         SetBlend(TBlend::Alpha);
         SetAlpha(1.0f);

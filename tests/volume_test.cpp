@@ -1,6 +1,7 @@
 // The volume keys and "sound.opt": what the keys do to the mixer and the file, where a key
 // that means something else on its screen is left to that screen, the notice in the corner,
 // and what a damaged, missing or unwritable file gives.
+#include "playfield/play_field.h"
 #include "shell/volume_keys.h"
 
 #include <SDL.h>
@@ -28,6 +29,7 @@
 #include "records/sound_settings.h"
 #include "shell/frame.h"
 #include "shell/screen_handover.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
 #include "tests/test_support.h"
@@ -173,7 +175,7 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
         Frames(2);
         ExpectSound(c.volume, c.muted);
         EXPECT_EQ(game.playerName, c.name);
-        EXPECT_EQ(missileList.Count(), c.missiles);
+        EXPECT_EQ(playField.missileList.Count(), c.missiles);
     }
 }
 
@@ -232,13 +234,13 @@ TEST_F(VolumeKeys, OnTheOptionsScreenAWaitingRowTakesTheKeyAsItsBinding) {
 // The pixels of `text` drawn as the notice draws it that are fully white.
 std::vector<bool> NoticeShape(const std::string& text, int& x, int& y, int& width, int& height) {
     ClearCanvas();
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     SetTransform(0, 1, 1);
     SetBlend(TBlend::Light);
     SetAlpha(1);
     SetColor(255, 255, 255);
     width = TextWidth(text);
-    height = smallFont.Height();
+    height = assets.smallFont.Height();
     x = screenWidth - 20 - width;
     y = screenHeight - 10 - height;
     DrawText(text, static_cast<float>(x), static_cast<float>(y));
@@ -281,7 +283,7 @@ TEST_F(VolumeKeys, TheNoticeShowsTheNewSettingInTheCornerForAboutASecond) {
         SCOPED_TRACE(c.what);
         std::remove("sound.opt");
         ResetAsStartUp();
-        LoadGameFonts();
+        LoadGameAssets();
         if (c.inPlay) StartGame();
         ClearField();
         int x = 0, y = 0, width = 0, height = 0;
@@ -304,7 +306,7 @@ TEST_F(VolumeKeys, TheNoticeShowsTheNewSettingInTheCornerForAboutASecond) {
     PressOnKeyboard(SDL_SCANCODE_MINUS);
     Frames(1);
     ASSERT_NE(VolumeNoticeText(), "");
-    SetFont(&largeFont);
+    SetFont(&assets.largeFont);
     SetTransform(30, 2, 3);
     SetBlend(TBlend::Shade);
     SetAlpha(0.25f);

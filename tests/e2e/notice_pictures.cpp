@@ -14,6 +14,7 @@
 #include "platform/canvas.h"
 #include "platform/png_write.h"
 #include "shell/game.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 
 namespace {
@@ -24,7 +25,7 @@ constexpr int kNoticeY = 500;
 bool WriteNotice(const char* text, const std::string& path) {
     ClearCanvas();
     ResetDrawState();
-    SetFont(&smallFont);
+    SetFont(&assets.smallFont);
     // Blended by its coverage, as on the options screen, whose highlight (drawn just
     // before) leaves alpha blending set.
     SetBlend(TBlend::Alpha);
