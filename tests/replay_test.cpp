@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "platform/clock.h"
 #include "platform/keyboard.h"
 #include "platform/resources.h"
+#include "playfield/asteroid.h"
+#include "playfield/play_field.h"
 #include "playfield/ship.h"
 #include "records/high_scores.h"
 #include "records/replay_file.h"
@@ -227,12 +230,23 @@ protected:
         SDL_JoystickSetVirtualAxis(pad_, axis, static_cast<Sint16>(value));
     }
 
+    static bool RockNearTheShip() {
+        if (playField.shipList.IsEmpty()) return false;
+        const TShip& ship = *playField.shipList.First();
+        bool near = false;
+        playField.asteroidList.ForEach([&](const TAsteroid& rock) {
+            if (std::hypot(rock.x - ship.x, rock.y - ship.y) < 25.0f * static_cast<float>(rock.size) + 30.0f)
+                near = true;
+        });
+        return near;
+    }
+
     // Plays one game from the title to its end; the frames it took.
     int PlayAGame(unsigned seed, bool onPad) {
         std::mt19937 random(seed);
         auto chance = [&random](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
         int turn = 0, frame = 0;
-        bool thrust = false, typedName = false, buttonDown = false;
+        bool thrust = false, typedName = false, buttonDown = false, shielded = false;
         SDL_GameControllerButton held = SDL_CONTROLLER_BUTTON_INVALID;
         auto tap = [&](SDL_Scancode key, SDL_GameControllerButton button) {
             if (onPad) {
@@ -247,6 +261,8 @@ protected:
         game.menuChoice = 1;
         tap(SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_A);
         for (; frame < 60000; ++frame) {
+            // The clock moves as in a real game, so that the saucers come and shoot.
+            AdvanceManualClockMicroseconds(16667);
             Frames(1);
             if (buttonDown) {
                 Button(held, false);
@@ -275,6 +291,15 @@ protected:
                         }
                     }
                     if (chance(0.08)) tap(SDL_SCANCODE_LCTRL, SDL_CONTROLLER_BUTTON_A);
+                    // The shield up while a rock is close, as long as the heat allows.
+                    if (const bool wantShield = RockNearTheShip(); wantShield != shielded) {
+                        shielded = wantShield;
+                        if (onPad) {
+                            Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, shielded);
+                        } else {
+                            KeyEvent(SDL_SCANCODE_LSHIFT, shielded);
+                        }
+                    }
                     if (frame == 300) tap(SDL_SCANCODE_PAUSE, SDL_CONTROLLER_BUTTON_START);
                     if (frame == 700) tap(SDL_SCANCODE_ESCAPE, SDL_CONTROLLER_BUTTON_BACK);
                     break;
@@ -310,6 +335,7 @@ protected:
         if (onPad) {
             Lean(SDL_CONTROLLER_AXIS_LEFTX, 0);
             Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
+            Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
         } else {
             for (const SDL_Scancode key : {SDL_SCANCODE_LEFT, SDL_SCANCODE_RIGHT, SDL_SCANCODE_UP})
                 KeyEvent(key, false);
@@ -407,6 +433,11 @@ TEST_F(ReplayGames, TheRecordedFixturesStillPlayTheSameGame) {
                                      << outcome.frames << " of " << replay.frameCount;
         EXPECT_EQ(outcome.firstDifferingFrame, -1) << name << ": the state first differs by that frame";
     }
+    // The game that comes with the program, for a title before any game was recorded.
+    TReplay shipped;
+    std::string error;
+    ASSERT_TRUE(DecodeReplay(FindResource("incbin::res/attract.replay"), shipped, error)) << error;
+    EXPECT_TRUE(PlayBack(shipped, false).matches);
 }
 
 TEST_F(ReplayGames, ALeftAloneTitleShowsTheBestGameAndAnyKeyComesBackAtOnce) {
