@@ -22,7 +22,7 @@ constexpr int kRowFirstKey = 2;  // then one row per control, in TControl's orde
 constexpr int kRowSave = kRowFirstKey + kControlCount;
 constexpr int kRowDefaults = 9;
 constexpr int kRowExit = 10;
-constexpr int kRowCount = 10;
+constexpr int kRowCount = kOptionsRowCount;
 
 constexpr int kHighlightWidth = 175;  // pixels
 constexpr int kHighlightHeight = 20;  // pixels
@@ -134,11 +134,18 @@ bool Capture() {
     optionsScreen.capturing = false;
     if (optionsScreen.row == kRowSave) {
         options.CommitEdit();
-        // A recorded game played again changes no file of the player's.
-        const TWriteResult saved = game.replay ? TWriteResult{true, 0} : options.Save();
-        // Read the file back, so what is in force is what the file holds (the old contents
-        // when it could not be written).
-        LoadOptions();
+        TWriteResult saved{true, 0};
+        if (game.replay) {
+            // A recorded game played again changes no file of the player's: what it saved is
+            // in force as the recorded save left it, not what the player's file holds.
+            screenMode = options.screen;
+            keys = options.keys;
+        } else {
+            saved = options.Save();
+            // Read the file back, so what is in force is what the file holds (the old
+            // contents when it could not be written).
+            LoadOptions();
+        }
         // The notice tells the truth: a player who is told "Options Saved" expects the
         // bindings back on the next start.
         optionsScreen.notice = saved ? TSaveNotice::Saved : TSaveNotice::NotSaved;

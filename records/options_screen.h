@@ -10,8 +10,10 @@ enum class TSaveNotice {
     NotSaved,  // "Options not saved": "game.opt" could not be written
 };
 
+constexpr int kOptionsRowCount = 10;
+
 struct TOptionsScreen {
-    int row = 1;             // highlighted, 1..10; kept between visits
+    int row = 1;             // highlighted, 1..kOptionsRowCount; kept between visits
     bool capturing = false;  // the highlighted row was activated with ENTER and waits for its input
     TSaveNotice notice = TSaveNotice::None;
     bool open = false;  // from OpenOptionsScreen to CloseOptionsScreen

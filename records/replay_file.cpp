@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "records/options_screen.h"
+
 namespace {
 
 constexpr char kKind[8] = {'V', 'R', 'K', 'R', 'E', 'P', 'L', 'Y'};
@@ -262,6 +264,7 @@ std::vector<std::uint8_t> EncodeReplay(const TReplay& replay) {
     PutU32(out, static_cast<std::uint32_t>(replay.seed));
     PutU32(out, static_cast<std::uint32_t>(replay.seed >> 32));
     for (const std::int32_t code : replay.bindings.codes) PutU32(out, static_cast<std::uint32_t>(code));
+    PutU8(out, static_cast<unsigned>(replay.optionsRow));
     PutU32(out, replay.frameCount);
     PutU32(out, static_cast<std::uint32_t>(replay.score));
     PutU8(out, static_cast<unsigned>(replay.ending));
@@ -300,6 +303,7 @@ bool DecodeReplay(std::span<const std::uint8_t> bytes, TReplay& replay, std::str
     replay.seed = in.U32();
     replay.seed |= static_cast<std::uint64_t>(in.U32()) << 32;
     for (std::int32_t& code : replay.bindings.codes) code = static_cast<std::int32_t>(in.U32());
+    replay.optionsRow = in.U8();
     replay.frameCount = in.U32();
     replay.score = static_cast<std::int32_t>(in.U32());
     const std::uint8_t ending = in.U8();
@@ -322,6 +326,10 @@ bool DecodeReplay(std::span<const std::uint8_t> bytes, TReplay& replay, std::str
     }
     if (Crc32(body) != stored) {
         error = "the replay is damaged (its checksum does not match)";
+        return false;
+    }
+    if (replay.optionsRow < 1 || replay.optionsRow > kOptionsRowCount) {
+        error = "the replay's options row is not one of the screen's";
         return false;
     }
     if (replay.seed == 0) {

@@ -6,7 +6,9 @@
 //   format            u16, kReplayFormat
 //   game version      u8 length, then the bytes ("1.0.0")
 //   seed              u64, the random generator's state as the new game began (not 0)
-//   bindings          6 × i16, the ship controls when the game began (in TControl order)
+//   bindings          6 × i32, the ship controls when the game began (in TControl order)
+//   options row       u8, the options screen's highlighted row then (1..10; it is kept
+//                     between visits, and the player may visit in the middle of a game)
 //   frames            u32, the frames played, the last one ending the game
 //   score             i32, the score at the end
 //   ending            u8, 0 game over (left with ENTER), 1 Exit Game from the in-game menu
@@ -74,6 +76,7 @@ struct TReplay {
     std::string gameVersion;
     std::uint64_t seed = 0;
     TBindings bindings{};
+    int optionsRow = 1;
     std::uint32_t frameCount = 0;
     std::int32_t score = 0;
     TReplayEnding ending = TReplayEnding::GameOver;

@@ -22,6 +22,7 @@
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
 #include "records/options.h"
+#include "records/options_screen.h"
 #include "records/replay_store.h"
 #include "shell/flow.h"
 #include "shell/game.h"
@@ -65,6 +66,7 @@ struct TPlayerState {
     TGame game;
     TBindings keys;
     TGameOptions options;
+    TOptionsScreen optionsScreen;
     int screenMode = 0;
     float volume = 1;
 };
@@ -137,6 +139,7 @@ void RestorePlayerState() {
     game = playerState.game;
     keys = playerState.keys;
     options = playerState.options;
+    optionsScreen = playerState.optionsScreen;
     screenMode = playerState.screenMode;
     SetSoundVolume(playerState.volume);
     SpawnTitleAsteroids();
@@ -195,6 +198,7 @@ void SeedNewGame() {
     recording.gameVersion = VORRAKAI_VERSION;
     recording.seed = RandomState();
     recording.bindings = keys;
+    recording.optionsRow = optionsScreen.row;
     tapeWriter = TReplayTapeWriter{};
     // The set-up's record: no keys, the clock readings it takes.
     pendingFrame = TReplayFrame{};
@@ -294,7 +298,7 @@ void FollowTitleIdle() {
 bool ReplayPlaying() { return mode == TMode::Playing; }
 
 void StartReplay(const TReplay& replay, TReplayUse how) {
-    playerState = {game, keys, options, screenMode, SoundVolume()};
+    playerState = {game, keys, options, optionsScreen, screenMode, SoundVolume()};
     playing = replay;
     use = how;
     outcome = TReplayOutcome{};
@@ -308,6 +312,8 @@ void StartReplay(const TReplay& replay, TReplayUse how) {
     game.replay = true;
     keys = replay.bindings;
     options.keys = replay.bindings;
+    optionsScreen = TOptionsScreen{};
+    optionsScreen.row = replay.optionsRow;
     if (use == TReplayUse::Attract) SetSoundVolume(0);
 
     TReplayFrame start;

@@ -165,6 +165,7 @@ TEST(ReplayFile, ADamagedCutOrForeignFileIsRefusedWithOneLine) {
         {"a checksum missing", [](TReplay& r) { r.checksums.pop_back(); }, "checksums"},
         {"a frame more than it says", [](TReplay& r) { r.frameCount = 2; }, "frames"},
         {"a frame less than it says", [](TReplay& r) { r.frameCount = 4; }, "checksums"},
+        {"an options row the screen has not", [](TReplay& r) { r.optionsRow = 11; }, "options row"},
         {"a record with an unknown flag", [](TReplay& r) { r.frameData.push_back(0x80); }, "frames"},
     };
     for (const TCase& c : cases) {
@@ -419,6 +420,60 @@ TEST_F(ReplayGames, AChangedInputShowsAtTheFirstChecksumAfterIt) {
     replay = LastRecordedGame();
     replay.score += 1;
     EXPECT_FALSE(PlayBack(replay, false).matches);
+}
+
+// A game in which the player rebinds Fire on the options screen and saves: played again, the
+// new binding comes from the recording, not from the player's own "game.opt", which stays
+// as it is; at the end of the replay the player's bindings are back.
+TEST_F(ReplayGames, OptionsSavedInARecordedGameAreReplayedWithoutTouchingThePlayersFile) {
+    auto tap = [](int code) {
+        Tap(code);
+        Frames(2);
+    };
+    StartGame();
+    Frames(10);
+    tap(VK_ESCAPE);  // the in-game menu, on Options
+    tap(VK_RETURN);
+    ASSERT_EQ(game.state, STATE_OPTIONS);
+    tap(VK_DOWN);  // Fire
+    tap(VK_RETURN);
+    tap('Z');
+    for (int row = 0; row < 6; ++row) tap(VK_DOWN);  // to Save
+    tap(VK_RETURN);
+    ASSERT_EQ(keys[TControl::Fire], 'Z');
+    tap(VK_DOWN);
+    tap(VK_DOWN);  // Exit
+    tap(VK_RETURN);
+    tap(VK_ESCAPE);  // back to play
+    ASSERT_EQ(game.state, STATE_PLAYING);
+    for (int shot = 0; shot < 5; ++shot) {
+        tap('Z');
+        Frames(20);
+    }
+    tap(VK_ESCAPE);
+    tap(VK_DOWN);  // Exit Game
+    tap(VK_RETURN);
+    ASSERT_TRUE(game.quit);
+    const TReplay recorded = LastRecordedGame();
+    ASSERT_EQ(recorded.ending, TReplayEnding::ExitGame);
+    EXPECT_EQ(recorded.bindings[TControl::Fire], 162) << "the bindings as the game began";
+
+    // The player's own file binds Fire to X.
+    TSettings settings = SettingsOf(0, recorded.bindings);
+    settings[1] = 'X';
+    WriteFileBytes("game.opt", OptionsFileBytes(settings));
+    LoadOptions();
+    game = TGame{};  // on the title, as attract mode finds it
+    const TBytes file = ReadFileBytes("game.opt");
+    StartReplay(recorded, TReplayUse::Attract);
+    while (ReplayPlaying()) Frames(1);
+    EXPECT_TRUE(ReplayOutcome().matches) << "score " << ReplayOutcome().score << " of " << recorded.score << ", frames "
+                                         << ReplayOutcome().frames << " of " << recorded.frameCount;
+    EXPECT_EQ(ReplayOutcome().firstDifferingFrame, -1);
+    EXPECT_EQ(ReadFileBytes("game.opt"), file);
+    EXPECT_EQ(keys[TControl::Fire], 'X');
+    EXPECT_FALSE(game.quit) << "the recorded Exit Game ended the replay, not the program";
+    EXPECT_EQ(game.state, STATE_TITLE);
 }
 
 // The fixtures, recorded with the game: a change of the rules that changes them must be
