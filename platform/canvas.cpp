@@ -424,7 +424,9 @@ void ClearCanvas() {
 }
 
 void DrawImage(const TImage& image, float x, float y, int frame) {
-    if (!drawingOn || image.IsEmpty() || frame < 0 || frame >= image.Frames()) return;
+    if (!drawingOn) [[unlikely]]
+        return;
+    if (image.IsEmpty() || frame < 0 || frame >= image.Frames()) return;
     TShading shading;
     if (!PrepareShading(shading)) return;
     const bool smooth = (image.Flags() & IMAGE_FILTERED) != 0;
