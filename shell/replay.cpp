@@ -2,8 +2,8 @@
 // seed, the state checksums, attract mode and the two command-line uses.
 #include "shell/replay.h"
 
-#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -84,7 +84,12 @@ public:
         }
     }
     void Add(int value) { Add(static_cast<std::uint32_t>(value)); }
-    void Add(float value) { Add(std::bit_cast<std::uint32_t>(value)); }
+    void Add(float value) {
+        // (std::bit_cast is not in every standard library the game is built with.)
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        Add(bits);
+    }
     void Add(bool value) { Add(value ? 1u : 0u); }
     void Add(std::uint64_t value) {
         Add(static_cast<std::uint32_t>(value));
