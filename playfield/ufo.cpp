@@ -3,7 +3,6 @@
 #include "playfield/ufo.h"
 
 #include "platform/canvas.h"
-#include "state/rules_clock.h"
 #include "platform/random.h"
 #include "playfield/missile.h"
 #include "playfield/play_field.h"
@@ -11,6 +10,7 @@
 #include "playfield/spark.h"
 #include "state/assets.h"
 #include "state/game_values.h"
+#include "state/rules_clock.h"
 
 void TUfo::Create() {
     auto made = std::make_unique<TUfo>();

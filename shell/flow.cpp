@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "platform/canvas.h"
-#include "state/rules_clock.h"
 #include "platform/keyboard.h"
 #include "platform/random.h"
 #include "playfield/asteroid.h"
@@ -27,6 +26,7 @@
 #include "shell/title_menu.h"
 #include "state/assets.h"
 #include "state/game_values.h"
+#include "state/rules_clock.h"
 
 namespace {
 
