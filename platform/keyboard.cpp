@@ -10,6 +10,7 @@ std::array<bool, kKeyCodeCount> held{};
 std::array<bool, kKeyCodeCount> heldByPad{};
 std::string typedText;
 TInputDevice lastDevice = TInputDevice::Keyboard;
+std::uint32_t activity = 0;  // see InputActivity
 
 bool InTable(int code) { return code >= 0 && code < kKeyCodeCount; }
 
@@ -48,7 +49,10 @@ void ForgetKeyHitsExcept(std::initializer_list<int> kept) {
 void PressKey(int code) {
     if (!InTable(code)) return;
     // Auto-repeat sends more presses while the key is held; only the first one counts.
-    if (!held[code]) ++hits[code];
+    if (!held[code]) {
+        ++hits[code];
+        ++activity;
+    }
     held[code] = true;
     lastDevice = TInputDevice::Keyboard;
 }
@@ -61,6 +65,7 @@ void ReleaseKey(int code) {
 void HitKey(int code) {
     if (!InTable(code)) return;
     ++hits[code];
+    ++activity;
 }
 
 void SetPadHold(int code, bool isHeld) {
@@ -97,4 +102,10 @@ void SetKeyTable(const TKeyTable& table) {
 
 TInputDevice LastInputDevice() { return lastDevice; }
 
-void NoteInputDevice(TInputDevice device) { lastDevice = device; }
+void NoteInputDevice(TInputDevice device) {
+    lastDevice = device;
+    // The pad mapping notes the pad whenever a button or the stick moves.
+    if (device == TInputDevice::Pad) ++activity;
+}
+
+std::uint32_t InputActivity() { return activity; }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -87,6 +88,11 @@ TKeyTable KeyTableNow();
 // Puts `table` in place of what the devices gave: its held keys count as held on the
 // keyboard, and nothing is held by a pad.
 void SetKeyTable(const TKeyTable& table);
+
+// A count that moves on with every key pressed and every pad button or stick the game is
+// told of (not with a key held, nor with presses that only wait unread): a title left
+// alone is one on which it stands still.
+std::uint32_t InputActivity();
 
 // Which kind of device the player touched last: the prompts name the keys of that one.
 enum class TInputDevice { Keyboard, Pad };

@@ -72,7 +72,8 @@ struct TPlayerState {
 };
 TPlayerState playerState;
 
-int titleIdleSinceMs = -1;  // -1: not on the title
+int titleIdleSinceMs = -1;       // -1: not on the title
+std::uint32_t activitySeen = 0;  // InputActivity() at the title's last frame
 
 // FNV-1a, over the bits of each value.
 class TChecksum {
@@ -286,10 +287,9 @@ void FollowTitleIdle() {
         return;
     }
     const int now = ElapsedMilliseconds();
-    const TKeyTable table = KeyTableNow();
-    bool touched = titleIdleSinceMs < 0;
-    for (int code = 0; code < kKeyCodeCount && !touched; ++code) touched = table.hits[code] > 0 || table.down[code];
-    if (touched) titleIdleSinceMs = now;
+    // A press the title does not read stays pending: only new presses count as a touch.
+    if (titleIdleSinceMs < 0 || InputActivity() != activitySeen) titleIdleSinceMs = now;
+    activitySeen = InputActivity();
     if (now - titleIdleSinceMs < kAttractIdleMs) return;
     TReplay best;
     std::string error;

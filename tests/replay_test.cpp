@@ -505,9 +505,12 @@ TEST_F(ReplayGames, ALeftAloneTitleShowsTheBestGameAndAnyKeyComesBackAtOnce) {
     std::set<std::string> filesBefore;
     for (const auto& entry : fs::directory_iterator(".")) filesBefore.insert(entry.path().filename().string());
 
-    // 19 s on the title: nothing yet; a key press starts the wait again.
+    // 19 s on the title: nothing yet; a key press starts the wait again, also one the title
+    // does not read (it stays pending).
     Seconds(10);
     PressOnKeyboard(SDL_SCANCODE_DOWN);
+    Seconds(2);
+    PressOnKeyboard(SDL_SCANCODE_LEFT);
     Seconds(19);
     const int choice = game.menuChoice;
     ASSERT_EQ(choice, 2);

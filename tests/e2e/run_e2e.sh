@@ -581,14 +581,15 @@ scenario_replays() {
     note "--verify-replay: $(cat "$scratch/verify.out")"
     ((status == 0)) || fail "the game played here did not verify (exit $status)"
 
-    # The title left alone: after 20 s the replay plays, its line at the foot.
+    # The title left alone: 20 s after the last key (Left, which the title does not read),
+    # the replay plays, its line at the foot.
     local before
     before=$(files_in_work | sort)
-    sleep 18
-    lit_pixels "$(grab_window early)" 250 570 300 25 | {
-        read -r _ lit
-        ((lit < 40)) || fail "the replay began before 20 s on the title"
-    }
+    press Left
+    sleep 16
+    local counts
+    counts=($(lit_pixels "$(grab_window early)" 250 570 300 25))
+    ((counts[1] < 40)) || fail "the replay began before 20 s on the title"
     wait_for_bright "the replay's line at the foot of the window" 40 250 570 300 25
     wait_for_bright "play in the replay (its heads-up text)" 60 20 10 180 40
     cp "$(grab_window attract)" "$scratch/attract.xwd"
@@ -596,7 +597,6 @@ scenario_replays() {
     press Return
     wait_for_bright "the title \"Vorrakai\" after the replay" 100 200 100 400 45
     wait_for_frames 3
-    local counts
     counts=($(lit_pixels "$(grab_window after)" 250 570 300 25))
     ((counts[1] < 40)) || fail "the replay's line is still there after a key"
     expect_bright "$(grab_window title-again)" "the menu item \"Start\" (no game began)" 50 300 200 200 45
