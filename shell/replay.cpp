@@ -56,8 +56,8 @@ TKeyTable keysLeft;
 TReplay playing;
 std::optional<TReplayTapeReader> tape;
 TReplayUse use = TReplayUse::Watch;
-std::vector<int> readings;  // this frame's recorded clock readings
-std::size_t nextReading = 0;
+TReplayFrame playingFrame;    // this frame's record, read from the tape
+std::size_t nextReading = 0;  // of its clock readings
 int lastReading = 0;
 TReplayOutcome outcome;
 
@@ -109,6 +109,18 @@ private:
     std::uint32_t hash_ = 2166136261u;
 };
 
+// Empty again, keeping the room its lists had: a frame allocates nothing once the first
+// few have been recorded.
+void ClearFrame(TReplayFrame& frame) {
+    frame.down.fill(false);
+    frame.hitChanges.clear();
+    frame.textKept = 0;
+    frame.textAdded.clear();
+    frame.padLastUsed = false;
+    frame.pausedOutside = false;
+    frame.clockReadings.clear();
+}
+
 void NoteDifference() {
     if (outcome.firstDifferingFrame < 0) outcome.firstDifferingFrame = outcome.frames;
 }
@@ -118,8 +130,8 @@ void CompareChecksum(std::size_t index) {
 }
 
 int PlaybackClock(int) {
-    if (nextReading < readings.size()) {
-        lastReading = readings[nextReading++];
+    if (nextReading < playingFrame.clockReadings.size()) {
+        lastReading = playingFrame.clockReadings[nextReading++];
     } else {
         // The game asks the clock more often than the recorded one did: it has gone its own way.
         NoteDifference();
@@ -154,7 +166,6 @@ void RestorePlayerState() {
 }
 
 void FinishPlayback() {
-    outcome.finished = true;
     outcome.score = game.score;
     outcome.matches = gameEnded && outcome.frames == playing.frameCount && outcome.score == playing.score;
     SetRulesClockTap({});
@@ -190,6 +201,14 @@ bool AnyWatcherInput() {
     return false;
 }
 
+// The replay named on the command line; a file it cannot read is one line on stderr.
+bool ReadNamedReplay(const std::string& path, TReplay& replay) {
+    std::string error;
+    if (ReadReplayFile(path, replay, error)) return true;
+    std::fprintf(stderr, "vorrakai: %s: %s\n", path.c_str(), error.c_str());
+    return false;
+}
+
 }  // namespace
 
 void SeedNewGame() {
@@ -207,7 +226,7 @@ void SeedNewGame() {
     recording.optionsRow = optionsScreen.row;
     tapeWriter = TReplayTapeWriter{};
     // The set-up's record: no keys, the clock readings it takes.
-    pendingFrame = TReplayFrame{};
+    ClearFrame(pendingFrame);
     framesRecorded = 0;
     SetRulesClockTap([](int clockMs) {
         pendingFrame.clockReadings.push_back(clockMs);
@@ -224,18 +243,16 @@ void NoteGameEnded(TReplayEnding how) {
 void BeforeFrame() {
     if (mode == TMode::Recording) {
         tapeWriter.Append(pendingFrame, recording.frameData);
-        pendingFrame = TReplayFrame{};
+        ClearFrame(pendingFrame);
         NoteKeys(pendingFrame, keysLeft, KeyTableNow());
         // Only the window's focus or a pad pulled out changes the state between frames.
         pendingFrame.pausedOutside = game.state != stateAfterHandler;
         ++framesRecorded;
     } else if (mode == TMode::Playing) {
-        TReplayFrame frame;
         // The file was read whole before it started: it has a record for every frame.
-        if (!tape->Next(frame)) return;
-        SetKeyTable(KeysOf(frame, keysLeft));
-        if (frame.pausedOutside && game.state == STATE_PLAYING) game.state = STATE_PAUSED;
-        readings = std::move(frame.clockReadings);
+        if (!tape->Next(playingFrame)) return;
+        SetKeyTable(KeysOf(playingFrame, keysLeft));
+        if (playingFrame.pausedOutside && game.state == STATE_PLAYING) game.state = STATE_PAUSED;
         nextReading = 0;
         ++outcome.frames;
     }
@@ -256,7 +273,7 @@ void AfterFrame() {
             FinishRecording();
         }
     } else if (mode == TMode::Playing) {
-        if (nextReading != readings.size()) NoteDifference();
+        if (nextReading != playingFrame.clockReadings.size()) NoteDifference();
         if (outcome.frames % playing.checksumInterval == 0)
             CompareChecksum(outcome.frames / playing.checksumInterval - 1);
         if (gameEnded || outcome.frames >= playing.frameCount) {
@@ -321,15 +338,13 @@ void StartReplay(const TReplay& replay, TReplayUse how) {
     optionsScreen.row = replay.optionsRow;
     if (use == TReplayUse::Attract) SetSoundVolume(0);
 
-    TReplayFrame start;
-    tape->Next(start);
-    readings = std::move(start.clockReadings);
+    tape->Next(playingFrame);  // the set-up's record
     nextReading = 0;
     lastReading = 0;
     SetRulesClockTap(PlaybackClock);
     StartLevel();
-    if (nextReading != readings.size()) NoteDifference();
-    readings.clear();
+    if (nextReading != playingFrame.clockReadings.size()) NoteDifference();
+    playingFrame.clockReadings.clear();
     nextReading = 0;
     FlushKeys();
     FlushPads();
@@ -391,11 +406,7 @@ std::uint32_t GameStateChecksum() {
 
 int VerifyReplayFile(const std::string& path) {
     TReplay replay;
-    std::string error;
-    if (!ReadReplayFile(path, replay, error)) {
-        std::fprintf(stderr, "vorrakai: %s: %s\n", path.c_str(), error.c_str());
-        return 2;
-    }
+    if (!ReadNamedReplay(path, replay)) return 2;
     if (!StartUp(TStartUpDisplay::None)) return 2;
     SetCanvasDrawing(false);
     StartReplay(replay, TReplayUse::Verify);
@@ -413,11 +424,7 @@ int VerifyReplayFile(const std::string& path) {
 
 int WatchReplayFile(const std::string& path) {
     TReplay replay;
-    std::string error;
-    if (!ReadReplayFile(path, replay, error)) {
-        std::fprintf(stderr, "vorrakai: %s: %s\n", path.c_str(), error.c_str());
-        return 2;
-    }
+    if (!ReadNamedReplay(path, replay)) return 2;
     if (!StartUp(TStartUpDisplay::Open)) return 1;
     StartReplay(replay, TReplayUse::Watch);
     while (!QuitChosen()) Step();

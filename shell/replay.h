@@ -48,7 +48,6 @@ void StartReplay(const TReplay& replay, TReplayUse use);
 
 // How a replay played back ended.
 struct TReplayOutcome {
-    bool finished = false;                  // it has ended (its frames ran out, or its game ended)
     std::int32_t score = 0;                 // the score it reached
     std::uint32_t frames = 0;               // the frames it played
     std::int64_t firstDifferingFrame = -1;  // a checksum first differed after this frame; -1 none
