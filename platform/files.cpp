@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cctype>
 #include <cerrno>
@@ -668,4 +669,15 @@ bool TFileLock::Lock(const std::string& path, TWait wait) {
 void TFileLock::Unlock() {
     if (descriptor_ >= 0) close(descriptor_);
     descriptor_ = -1;
+}
+
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
+    uLong crc = crc32(0L, Z_NULL, 0);
+    // zlib takes a 32-bit length: a longer span goes in pieces.
+    constexpr std::size_t kPiece = 1u << 30;
+    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+        const std::size_t length = std::min(kPiece, bytes.size() - at);
+        crc = crc32(crc, bytes.data() + at, static_cast<uInt>(length));
+    }
+    return static_cast<std::uint32_t>(crc);
 }

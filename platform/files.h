@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -140,6 +141,9 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::function<bo
 // Makes a written file (or a folder's entries) durable. Does nothing in builds that define
 // VORRAKAI_NO_FSYNC, where waiting for the disk would only slow the fuzzer down.
 bool SyncToDisk(int descriptor);
+
+// The CRC-32 of `bytes` (zlib's, as in PNG and gzip), for files that check themselves.
+std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 
 // One line for stderr about a save that failed: the path and the reason.
 std::string DescribeWriteFailure(const std::string& path, int error);

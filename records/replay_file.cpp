@@ -240,21 +240,6 @@ bool TReplayTapeReader::Next(TReplayFrame& frame) {
     return true;
 }
 
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
-    static const auto table = [] {
-        std::array<std::uint32_t, 256> entries{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[n] = c;
-        }
-        return entries;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-    return crc ^ 0xFFFFFFFFu;
-}
-
 std::vector<std::uint8_t> EncodeReplay(const TReplay& replay) {
     std::vector<std::uint8_t> out;
     out.reserve(replay.frameData.size() + 4 * replay.checksums.size() + 128);

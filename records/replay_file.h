@@ -128,6 +128,3 @@ bool DecodeReplay(std::span<const std::uint8_t> bytes, TReplay& replay, std::str
 bool ReadReplayFile(const std::string& path, TReplay& replay, std::string& error);
 // Writes the replay to `path` as every save is written (a temporary file, then its name).
 TWriteResult WriteReplayFile(const std::string& path, const TReplay& replay);
-
-// CRC-32 (the zlib and PNG one).
-std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
