@@ -73,7 +73,7 @@ struct TPlayerState {
 TPlayerState playerState;
 
 int titleIdleSinceMs = -1;       // -1: not on the title
-std::uint32_t activitySeen = 0;  // InputActivity() at the title's last frame
+std::uint32_t activitySeen = 0;  // InputActivity() at the last frame that looked
 
 // FNV-1a, over the bits of each value.
 class TChecksum {
@@ -190,15 +190,13 @@ void DrawReplayLine() {
     DrawCentredText(use == TReplayUse::Attract ? "Replay - press any key" : "Replay - Escape leaves", 575);
 }
 
+// A key or button of the watcher's since the last frame (the replayed frames move nothing:
+// their keys are put in place, not pressed).
 bool AnyWatcherInput() {
-    const TKeyTable table = KeyTableNow();
-    for (int code = 0; code < kKeyCodeCount; ++code) {
-        if (table.hits[code] > 0 || table.down[code]) return true;
-    }
-    for (const int presses : TakePadHits()) {
-        if (presses > 0) return true;
-    }
-    return false;
+    bool any = InputActivity() != activitySeen;
+    activitySeen = InputActivity();
+    for (const int presses : TakePadHits()) any = any || presses > 0;
+    return any;
 }
 
 // The replay named on the command line; a file it cannot read is one line on stderr.
@@ -346,8 +344,10 @@ void StartReplay(const TReplay& replay, TReplayUse how) {
     if (nextReading != playingFrame.clockReadings.size()) NoteDifference();
     playingFrame.clockReadings.clear();
     nextReading = 0;
+    // What the watcher presses from now on ends it; nothing pressed before.
     FlushKeys();
     FlushPads();
+    activitySeen = InputActivity();
 }
 
 const TReplayOutcome& ReplayOutcome() { return outcome; }
