@@ -106,9 +106,12 @@ expect_command_line() {
     grep -q -- "--no-such-option" "$scratch/err" || fail "the error does not name the option"
     [[ -z $(ls -A "$folder") ]] || fail "the command line wrote files: $(ls -A "$folder")"
     # The man page documents every option --help shows.
-    local option
+    # (The page is read whole first: grep -q stops reading at its first match, and with
+    # pipefail the writer cut off by that would fail the check.)
+    local option page
+    page=$(zcat "$manpage" | sed 's/\\-/-/g')
     for option in $("$game" --help | grep -o -- '--[a-z-]*' | sort -u); do
-        zcat "$manpage" | sed 's/\\-/-/g' | grep -q -- "$option" || fail "the man page does not mention $option"
+        grep -q -- "$option" <<<"$page" || fail "the man page does not mention $option"
     done
 }
 
