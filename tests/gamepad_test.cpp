@@ -34,13 +34,7 @@ class GamepadTest : public GameScenario {
 protected:
     void SetUp() override {
         GameScenario::SetUp();
-        SDL_VirtualJoystickDesc description{};
-        description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        description.naxes = SDL_CONTROLLER_AXIS_MAX;
-        description.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        description.name = "Vorrakai test pad";
-        deviceIndex_ = SDL_JoystickAttachVirtualEx(&description);
+        deviceIndex_ = AttachVirtualPad("Vorrakai test pad");
         ASSERT_GE(deviceIndex_, 0) << SDL_GetError();
         joystick_ = SDL_JoystickOpen(deviceIndex_);
         ASSERT_NE(joystick_, nullptr) << SDL_GetError();

@@ -200,13 +200,7 @@ protected:
     }
 
     void Plug() {
-        SDL_VirtualJoystickDesc description{};
-        description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        description.naxes = SDL_CONTROLLER_AXIS_MAX;
-        description.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        description.name = "Vorrakai replay pad";
-        deviceIndex_ = SDL_JoystickAttachVirtualEx(&description);
+        deviceIndex_ = AttachVirtualPad("Vorrakai replay pad");
         ASSERT_GE(deviceIndex_, 0) << SDL_GetError();
         pad_ = SDL_JoystickOpen(deviceIndex_);
         ASSERT_NE(pad_, nullptr) << SDL_GetError();

@@ -98,6 +98,19 @@ inline void PressOnKeyboard(SDL_Scancode key, const char* typed = nullptr) {
     ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
 }
 
+// Attaches one of SDL's virtual joysticks laid out as a game controller (every button and
+// axis SDL knows), the way the tests plug a pad in: its device index, or -1 with SDL's
+// error to read.
+inline int AttachVirtualPad(const char* name) {
+    SDL_VirtualJoystickDesc description{};
+    description.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    description.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    description.naxes = SDL_CONTROLLER_AXIS_MAX;
+    description.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    description.name = name;
+    return SDL_JoystickAttachVirtualEx(&description);
+}
+
 // The game's states by name in test messages.
 inline void PrintTo(TGameState state, std::ostream* out) {
     static const char* const names[] = {"Title", "ShipLost", "Playing", "Paused", "GameMenu", "Options"};
