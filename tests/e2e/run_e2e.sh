@@ -862,16 +862,20 @@ scenario_window_resize() {
     expect_running
 }
 
-# Pixels of the ship's strip (the middle of the picture, where a new ship starts and coasts
-# to the right) that differ between two pictures of the window. The asteroids spin on every
-# frame drawn, paused or not, so the whole picture never stands still; the ship does.
-ship_strip_changes() { "$probe" "$1" "$2" 380 270 180 60; }
+# Pixels of the ship's box (the middle of the picture, where a new ship starts and, only
+# turning, stays) that differ between two pictures of the window. The asteroids spin on every
+# frame drawn, paused or not, so the whole picture never stands still; the ship does. The box
+# holds the turning ship and little more: a wider one lets a slow machine's late pictures
+# catch the spinning edge of an asteroid drifting in.
+ship_box_changes() { "$probe" "$1" "$2" 370 270 60 60; }
 
-# Another window takes the keyboard during play: the game pauses (the coasting ship stands
+# Another window takes the keyboard during play: the game pauses (the spinning ship stands
 # still between two pictures of the window), stays paused when the focus comes back, and
-# Pause resumes it (the ship coasts on). The other window is opened before play, so that
-# the focus leaves a fraction of a second into the game, long before any asteroid can
-# reach the ship.
+# Pause resumes it (the ship turns again). The ship only turns, never thrusts, so however
+# slow the machine it stays in its box at the middle; and the check after Pause holds a
+# turn key pressed afresh in play, so it does not depend on how long a spin lasts once let
+# go. The other window is opened before play, so that the focus leaves a fraction of a
+# second into the game, long before any asteroid can reach the ship.
 scenario_focus_loss_pauses() {
     start_display
     command -v xlogo >/dev/null || fail "xlogo is missing (x11-apps)"
@@ -895,19 +899,21 @@ scenario_focus_loss_pauses() {
     [[ -n $other ]] || fail "the other window did not appear"
     start_game
 
-    # Into play, a short push forward so that the ship coasts, then the focus goes away.
+    # Into play, the ship turning at full speed as the focus goes away: the turn key is still
+    # held when the other window takes the keyboard, so nothing in the timing can let the
+    # spin die down first. The game forgets the held key with the focus.
     xdotool key Return
     wait_for_bright "the heads-up text of play" 60 20 10 180 40
-    xdotool keydown Up
-    wait_for_frames 3
-    xdotool keyup Up
+    xdotool keydown Left
+    wait_for_frames 4
     xdotool windowfocus --sync "$other"
+    xdotool keyup Left
     wait_for_frames 2  # the focus loss has been handled
     local first second changed
     first=$(grab_window unfocused-1)
     wait_for_frames 30
     second=$(grab_window unfocused-2)
-    changed=$(ship_strip_changes "$first" "$second")
+    changed=$(ship_box_changes "$first" "$second")
     ((changed == 0)) || fail "the game went on while another window had the focus ($changed pixels changed)"
     expect_bright "$second" "the heads-up text of a game in play" 60 20 10 180 40
 
@@ -916,15 +922,18 @@ scenario_focus_loss_pauses() {
     first=$(grab_window refocused-1)
     wait_for_frames 30
     second=$(grab_window refocused-2)
-    changed=$(ship_strip_changes "$first" "$second")
+    changed=$(ship_box_changes "$first" "$second")
     ((changed == 0)) || fail "the game resumed by itself when the focus came back ($changed pixels changed)"
 
     press Pause
+    xdotool keydown Left
+    wait_for_frames 2
     first=$(grab_window resumed-1)
     wait_for_frames 5
     second=$(grab_window resumed-2)
-    changed=$(ship_strip_changes "$first" "$second")
-    ((changed > 0)) || fail "Pause did not resume the game: the ship stands still"
+    xdotool keyup Left
+    changed=$(ship_box_changes "$first" "$second")
+    ((changed > 0)) || fail "Pause did not resume the game: the ship does not turn"
     expect_running
 }
 
