@@ -7,6 +7,11 @@
 //                                   not black, and those with a channel of 200 or more
 //   picture_probe FILE OTHER X Y W H  prints "DIFFERENT": pixels of the rectangle that
 //                                   differ between two pictures of the same size
+//   picture_probe --missing FILE REFERENCE
+//                                   prints "MISSING": pixels that REFERENCE (something
+//                                   drawn alone on black) lights and FILE shows darker in
+//                                   a channel. Something drawn by adding light is in FILE,
+//                                   whatever lies under it, when none is missing.
 #include <png.h>
 
 #include <algorithm>
@@ -98,11 +103,38 @@ long DifferentPixels(const TPicture& first, const TPicture& second, int left, in
     return different;
 }
 
+// Pixels lit in the reference that the picture shows darker in at least one channel.
+long MissingPixels(const TPicture& picture, const TPicture& reference) {
+    long missing = 0;
+    for (std::size_t at = 0; at < reference.pixels.size(); ++at) {
+        const std::uint32_t wanted = reference.pixels[at], shown = picture.pixels[at];
+        if (wanted == 0) continue;
+        for (const int shift : {0, 8, 16}) {
+            if ((shown >> shift & 0xFF) < (wanted >> shift & 0xFF)) {
+                ++missing;
+                break;
+            }
+        }
+    }
+    return missing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--missing") == 0) {
+        TPicture picture, reference;
+        if (!ReadPicture(argv[2], picture) || !ReadPicture(argv[3], reference)) return 1;
+        if (picture.width != reference.width || picture.height != reference.height) {
+            std::fprintf(stderr, "the pictures differ in size\n");
+            return 1;
+        }
+        std::printf("%ld\n", MissingPixels(picture, reference));
+        return 0;
+    }
     if (argc != 2 && argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: %s FILE [OTHER_FILE] [X Y WIDTH HEIGHT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [OTHER_FILE] [X Y WIDTH HEIGHT]\n       %s --missing FILE REFERENCE\n",
+                     argv[0], argv[0]);
         return 2;
     }
     TPicture picture;

@@ -11,7 +11,8 @@
 # machine is slow and shared, so the script waits for what it can see (a window, a file,
 # a picture on the screen, new frames drawn) rather than for a fixed time, with generous
 # bounds, and judges nothing by how long it took, only by what happened.
-# VORRAKAI_NOTICE_PICTURES names the tool that draws the options notices (notice_pictures).
+# VORRAKAI_REFERENCE_PICTURES names the tool that draws the options notices and the
+# ship-lost prompts as the game draws them (reference_pictures).
 set -euo pipefail
 
 game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
@@ -332,20 +333,22 @@ wait_for_frames() {
     ((seen >= count)) || fail "the window showed $seen new pictures in 20 s, expected $count"
 }
 
-# The options screen's notice is told apart by its shape: the band it is drawn in must
-# match, pixel for pixel, the same notice drawn alone by the game's own code
-# (notice_pictures, named by VORRAKAI_NOTICE_PICTURES), and so differ from the other one.
-# Counting lit pixels would not do: the two notices light about as many.
-notice_band=(0 480 800 60)  # x y width height: the notice's rows, nothing else on that screen
-notice_reference() {  # saved | not-saved
-    if [[ ! -f $scratch/notices/saved.png ]]; then
-        local tool=${VORRAKAI_NOTICE_PICTURES:?the path of notice_pictures, set by ctest}
-        mkdir -p "$scratch/notices"
-        (cd "$scratch/notices" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$tool" .) ||
-            fail "notice_pictures could not draw the reference notices"
+# Texts that counting lit pixels cannot judge are compared with the same text drawn alone
+# by the game's own code (reference_pictures, named by VORRAKAI_REFERENCE_PICTURES).
+reference_picture() {  # saved | not-saved | continue | retry
+    if [[ ! -f $scratch/references/saved.png ]]; then
+        local tool=${VORRAKAI_REFERENCE_PICTURES:?the path of reference_pictures, set by ctest}
+        mkdir -p "$scratch/references"
+        (cd "$scratch/references" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$tool" .) ||
+            fail "reference_pictures could not draw the reference pictures"
     fi
-    echo "$scratch/notices/$1.png"
+    echo "$scratch/references/$1.png"
 }
+
+# The options screen's notice is told apart by its shape: the band it is drawn in must
+# match its reference pixel for pixel, and so differ from the other one. Counting lit
+# pixels would not do: the two notices light about as many.
+notice_band=(0 480 800 60)  # x y width height: the notice's rows, nothing else on that screen
 
 # Waits up to 10 s for the window to show the notice (saved or not-saved) and fails, saying
 # how far the band is from each notice, when it never does.
@@ -358,17 +361,38 @@ expect_notice() {
     fi
     for ((tries = 0; tries < 100; tries++)); do
         shown=$(grab_window notice)
-        from_wanted=$("$probe" "$shown" "$(notice_reference "$wanted")" "${notice_band[@]}")
+        from_wanted=$("$probe" "$shown" "$(reference_picture "$wanted")" "${notice_band[@]}")
         ((from_wanted == 0)) && return 0
         sleep 0.1
     done
-    from_other=$("$probe" "$shown" "$(notice_reference "$other")" "${notice_band[@]}")
+    from_other=$("$probe" "$shown" "$(reference_picture "$other")" "${notice_band[@]}")
     if ((from_other == 0)); then
         fail "the notice \"$other_text\" is shown, expected \"$text\""
     fi
     fail "no notice \"$text\": the notice's band differs from it in $from_wanted pixels" \
         "(from \"$other_text\" in $from_other)"
 }
+
+# Waits up to 20 s for the ship-lost screen's prompt for the keyboard: "continue" (Press
+# Space to Continue) or "retry" (Press ENTER to Retry, at game over). The prompt is drawn by
+# adding light to the field that goes on moving under it, so it is there when every pixel
+# of its reference is at least as bright in the window. Counting bright pixels where it
+# stands would not do: the sparks of a rock hit there, or a ship flying through, light as
+# many while the ship is still in play.
+wait_for_prompt() {
+    local which=$1 what=$2 tries missing=
+    for ((tries = 0; tries < 100; tries++)); do
+        expect_running
+        missing=$("$probe" --missing "$(grab_window prompt)" "$(reference_picture "$which")") ||
+            fail "the window could not be compared with the prompt's reference"
+        ((missing == 0)) && return 0
+        sleep 0.2
+    done
+    fail "$what did not show within 20 s: $missing of its pixels are missing"
+}
+
+# The prompt after the nth ship of a game of three is lost: the last one ends the game.
+ship_lost_prompt() { if (($1 < 3)); then echo continue; else echo retry; fi; }
 
 # ---------------------------------------------------------------------------------------
 # Scenarios
@@ -523,7 +547,7 @@ scenario_game_over_by_overheating() {
         xdotool keydown Shift_L
         wait_for_frames 2
         if ((loss == 1)); then press Return; else press space; fi
-        wait_for_bright "the prompt after ship $loss was lost" 150 200 255 400 30
+        wait_for_prompt "$(ship_lost_prompt "$loss")" "the prompt after ship $loss was lost"
         xdotool keyup Shift_L
         wait_for_frames 2
     done
@@ -569,13 +593,13 @@ scenario_replays() {
         xdotool keyup Left key Control_L keydown Up
         sleep 0.2
         xdotool keyup Up key Control_L
-        wait_for_bright "the prompt after ship $loss was lost" 150 200 255 400 30
+        wait_for_prompt "$(ship_lost_prompt "$loss")" "the prompt after ship $loss was lost"
         xdotool keyup Shift_L
         wait_for_frames 2
     done
     press Return
+    wait_for_file last-game.replay || fail "the game left no last-game.replay"
     wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
-    [[ -s $work/last-game.replay ]] || fail "the game left no last-game.replay"
     local status=0
     "$game" --verify-replay "$work/last-game.replay" >"$scratch/verify.out" 2>&1 || status=$?
     note "--verify-replay: $(cat "$scratch/verify.out")"

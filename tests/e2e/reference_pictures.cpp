@@ -1,0 +1,78 @@
+// Reference pictures for the end-to-end tests, drawn by the game's own code, each alone on
+// a black canvas the size of the window, with the fonts loaded as the game's start-up
+// loads them:
+//   - the options screen's two notices, "Options Saved" and "Options not saved". The test
+//     compares the notice's band of the game's window with both, so that it tells the two
+//     apart by their shapes, not by how much of the band is lit;
+//   - the ship-lost screen's two prompts for a keyboard player, "Press Space to Continue"
+//     and "Press ENTER to Retry". They are drawn by adding light to the moving field, so the
+//     test looks for every pixel of the prompt at least as bright in the window: sparks or
+//     a ship crossing the prompt's rows never pass for it, and never hide it.
+//
+//   reference_pictures FOLDER   writes saved.png, not-saved.png, continue.png and retry.png
+//                               into FOLDER
+//
+// It starts the game without a display in the current folder (which it reads game.opt and
+// highscores.dat from, as start-up does), so it is run in an empty scratch folder with
+// SDL's dummy drivers.
+#include <cstdio>
+#include <string>
+
+#include "platform/canvas.h"
+#include "platform/png_write.h"
+#include "shell/game.h"
+#include "shell/ship_lost_screen.h"
+#include "state/assets.h"
+#include "state/game_values.h"
+
+namespace {
+
+// Where the options screen centres its notice, and how (records/options_screen.cpp).
+constexpr int kNoticeY = 500;
+
+bool WriteCanvas(const std::string& path) {
+    const TWriteResult written = SavePixmapPng(GrabPixmap(0, 0, CanvasWidth(), CanvasHeight()), path, 1);
+    if (!written) std::fprintf(stderr, "reference_pictures: cannot write %s\n", path.c_str());
+    return static_cast<bool>(written);
+}
+
+bool WriteNotice(const char* text, const std::string& path) {
+    ClearCanvas();
+    ResetDrawState();
+    SetFont(&assets.smallFont);
+    // Blended by its coverage, as on the options screen, whose highlight (drawn just
+    // before) leaves alpha blending set.
+    SetBlend(TBlend::Alpha);
+    SetAlpha(1.0f);
+    SetColor(255, 255, 255);
+    DrawCentredText(text, kNoticeY);
+    return WriteCanvas(path);
+}
+
+// The ship-lost screen as it is drawn over the field, with `shipsLeft` ships left and no
+// score (so no high-score name is asked for), in the heads-up text's font, drawn just before.
+bool WritePrompt(int shipsLeft, const std::string& path) {
+    ClearCanvas();
+    ResetDrawState();
+    SetFont(&assets.smallFont);
+    game.shipsLeft = shipsLeft;
+    game.score = 0;
+    DrawShipLostScreen();
+    return WriteCanvas(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    if (!StartUp(TStartUpDisplay::Headless)) return 1;
+    const std::string folder = argv[1];
+    const bool saved = WriteNotice("Options Saved", folder + "/saved.png");
+    const bool notSaved = WriteNotice("Options not saved", folder + "/not-saved.png");
+    const bool next = WritePrompt(1, folder + "/continue.png");
+    const bool retry = WritePrompt(0, folder + "/retry.png");
+    return saved && notSaved && next && retry ? 0 : 1;
+}
