@@ -91,6 +91,14 @@ bool ReadPicture(const char* name, TPicture& picture) {
     return false;
 }
 
+// Two pictures to compare pixel by pixel: both readable and of the same size.
+bool ReadPicturePair(const char* firstName, const char* secondName, TPicture& first, TPicture& second) {
+    if (!ReadPicture(firstName, first) || !ReadPicture(secondName, second)) return false;
+    if (first.width == second.width && first.height == second.height) return true;
+    std::fprintf(stderr, "the pictures differ in size\n");
+    return false;
+}
+
 // Pixels of the rectangle that differ between two pictures of the same size.
 long DifferentPixels(const TPicture& first, const TPicture& second, int left, int top, int right, int bottom) {
     long different = 0;
@@ -124,11 +132,7 @@ long MissingPixels(const TPicture& picture, const TPicture& reference) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--missing") == 0) {
         TPicture picture, reference;
-        if (!ReadPicture(argv[2], picture) || !ReadPicture(argv[3], reference)) return 1;
-        if (picture.width != reference.width || picture.height != reference.height) {
-            std::fprintf(stderr, "the pictures differ in size\n");
-            return 1;
-        }
+        if (!ReadPicturePair(argv[2], argv[3], picture, reference)) return 1;
         std::printf("%ld\n", MissingPixels(picture, reference));
         return 0;
     }
@@ -138,19 +142,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     TPicture picture;
-    if (!ReadPicture(argv[1], picture)) return 1;
     if (argc == 7) {
         TPicture other;
-        if (!ReadPicture(argv[2], other)) return 1;
-        if (other.width != picture.width || other.height != picture.height) {
-            std::fprintf(stderr, "the pictures differ in size\n");
-            return 1;
-        }
+        if (!ReadPicturePair(argv[1], argv[2], picture, other)) return 1;
         const int left = std::atoi(argv[3]), top = std::atoi(argv[4]);
         std::printf("%ld\n",
                     DifferentPixels(picture, other, left, top, left + std::atoi(argv[5]), top + std::atoi(argv[6])));
         return 0;
     }
+    if (!ReadPicture(argv[1], picture)) return 1;
     if (argc == 2) {
         std::printf("%d %d\n", picture.width, picture.height);
         return 0;
