@@ -27,7 +27,7 @@ void BM_ReplayResimulation(benchmark::State& state, const char* fixture) {
     SetCanvasDrawing(false);
     std::int64_t frames = 0;
     for (auto _ : state) {
-        StartReplay(replay, TReplayUse::Verify);
+        StartReplay(replay, TReplayUse::Verify);  // a copy each time: a replay takes what it plays
         while (ReplayPlaying()) Step();
         if (!ReplayOutcome().matches) {
             state.SkipWithError("the replay did not reach its recorded end");
@@ -44,5 +44,7 @@ BENCHMARK_CAPTURE(BM_ReplayResimulation, keyboard_game, "keyboard.replay")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ReplayResimulation, pad_game, "pad.replay")->Unit(benchmark::kMillisecond)->UseRealTime();
+// A program firing every frame: bursts of sparks all the game long, the heaviest to check.
+BENCHMARK_CAPTURE(BM_ReplayResimulation, bot_game, "bot.replay")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

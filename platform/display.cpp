@@ -387,6 +387,7 @@ void PollSystem() {
                 // A key without a code must not show up as code 0, which the options screen
                 // would take as a key to bind.
                 if (code != 0 && !event.key.repeat) PressKey(code);
+                if (code != 0 && event.key.repeat) RepeatKey(code);
                 break;
             }
             case SDL_TEXTINPUT: TypeText(event.text.text); break;

@@ -76,6 +76,14 @@ std::int32_t TFileReader::ReadInt() {
 bool TFileReader::ReadRest(std::vector<std::uint8_t>& bytes, std::size_t most) {
     bytes.clear();
     if (!file_) return false;
+    // Room for the whole file at once: grown block by block, a large file would briefly
+    // take twice its size or more.
+    struct stat status {};
+    if (fstat(fileno(file_), &status) == 0 && status.st_size > 0) {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        if (size > most) return false;
+        bytes.reserve(size);
+    }
     char block[64 * 1024];
     for (;;) {
         const std::size_t got = std::fread(block, 1, sizeof block, file_);
@@ -90,6 +98,21 @@ bool TFileReader::ReadRest(std::vector<std::uint8_t>& bytes, std::size_t most) {
         bytes.clear();
         return false;
     }
+    return true;
+}
+
+bool TFileReader::ReadSome(std::vector<std::uint8_t>& bytes, std::size_t most) {
+    bytes.assign(most, 0);
+    if (!file_) {
+        bytes.clear();
+        return false;
+    }
+    const std::size_t got = std::fread(bytes.data(), 1, most, file_);
+    if (std::ferror(file_)) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(got);
     return true;
 }
 
@@ -252,13 +275,16 @@ void RemoveLeftovers(const std::string& folder, const std::function<bool(const s
         const std::string target = TargetOfTemporary(entry->d_name);
         if (target.empty() || !isTarget(target)) continue;
         const std::string path = folder + entry->d_name;
+        // Only a regular file is opened: opening a pipe or a device named like a leftover
+        // could do things of its own (or wait for a writer).
+        struct stat named {};
+        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) continue;
         // A leftover carries the permissions of the file it was to replace, which may deny
         // reading; any open will do for the lock.
         int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) descriptor = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) continue;
-        struct stat opened {
-        }, named{};
+        struct stat opened {};
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
             lstat(path.c_str(), &named) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev &&
             opened.st_ino == named.st_ino) {
@@ -467,7 +493,7 @@ bool TFileWriter::Open(const std::string& path, TWriteMode mode) {
         // The folder takes no new file (no write permission, no free inode), but the file
         // itself may take writes: then write it in place, as a plain save would, rather
         // than store nothing.
-        if (replacesFile) {
+        if (replacesFile && mode == TWriteMode::Replace) {
             // Read as well as write where we may, so that a failure half way can put the old
             // contents back. Without blocking, and looked at again once open, in case a pipe
             // took the file's place meanwhile.
@@ -560,8 +586,8 @@ TWriteResult TFileWriter::Close() {
     // Looked at once more just before the rename: a pipe or a device put at the name while
     // the contents were written is not replaced either.
     struct stat there {};
-    if (error_ == 0 && mode_ == TWriteMode::Replace && lstat(path_.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
-        !S_ISDIR(there.st_mode)) {
+    if (error_ == 0 && mode_ != TWriteMode::CreateOnly && lstat(path_.c_str(), &there) == 0 &&
+        !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode)) {
         error_ = kErrorNotARegularFile;
     }
 #ifdef __EMSCRIPTEN__
@@ -669,6 +695,29 @@ bool TFileLock::Lock(const std::string& path, TWait wait) {
 void TFileLock::Unlock() {
     if (descriptor_ >= 0) close(descriptor_);
     descriptor_ = -1;
+}
+
+std::string FolderOfFile(const std::string& path) { return FolderOf(path); }
+
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* const listing = opendir(folder.empty() ? "." : folder.c_str());
+    if (!listing) return names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+    return names;
+}
+
+int RemoveRegularFile(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return errno;
+    if (!S_ISREG(status.st_mode)) return kErrorNotARegularFile;
+    if (unlink(path.c_str()) != 0) return errno;
+    SyncFolder(FolderOf(path));
+    return 0;
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {

@@ -34,6 +34,9 @@ public:
     // The rest of the file into `bytes`. False, with `bytes` empty, when it holds more than
     // `most` bytes or cannot be read.
     bool ReadRest(std::vector<std::uint8_t>& bytes, std::size_t most);
+    // At most `most` bytes from here into `bytes` (fewer at the end of the file). False,
+    // with `bytes` empty, when the file cannot be read.
+    bool ReadSome(std::vector<std::uint8_t>& bytes, std::size_t most);
     void Close();
 
 private:
@@ -58,6 +61,10 @@ enum class TWriteMode {
     // Replace the file at the name, or create it. A symbolic link is written through: the
     // file it names is replaced (or created, when the link dangles), never the link itself.
     Replace,
+    // As Replace, but never in place: when the folder takes no new file the write fails and
+    // the old file stays as it was. For a file that must be the old one or the new one,
+    // whole, whatever happens (an in-place write killed half way leaves a mix of both).
+    ReplaceWhole,
     // Only ever create: anything standing at the name (file, link, folder) is left alone and
     // the write fails with EEXIST.
     CreateOnly,
@@ -137,6 +144,19 @@ private:
 // holds them. A writer removes those of its own name by itself; this is for names that
 // change from save to save.
 void RemoveLeftoverTemporaries(const std::string& folder, const std::function<bool(const std::string&)>& isTarget);
+
+// The names of the entries in `folder` ("" for the working folder, or ending in '/'), in no
+// particular order; none when it cannot be listed.
+std::vector<std::string> ListFolder(const std::string& folder);
+
+// Removes the file at `path` when it is a regular file; a link, a folder or anything else
+// is left alone (kErrorNotARegularFile). 0 when it was removed, otherwise an errno value
+// (ENOENT: nothing there).
+int RemoveRegularFile(const std::string& path);
+
+// The folder part of `path`: "" for a bare name (the working folder), otherwise the path
+// up to and including its last '/'.
+std::string FolderOfFile(const std::string& path);
 
 // Makes a written file (or a folder's entries) durable. Does nothing in builds that define
 // VORRAKAI_NO_FSYNC, where waiting for the disk would only slow the fuzzer down.

@@ -162,7 +162,9 @@ namespace {
 double Reach(const TImage& image, const TTransform& transform) {
     const double across = std::max(std::fabs(image.HandleX()), std::fabs(image.Width() - image.HandleX()));
     const double down = std::max(std::fabs(image.HandleY()), std::fabs(image.Height() - image.HandleY()));
-    return std::hypot(across * std::fabs(transform.scaleX), down * std::fabs(transform.scaleY));
+    // (A square root, not hypot: it rounds exactly everywhere, and the overlap test is a rule.)
+    const double x = across * std::fabs(transform.scaleX), y = down * std::fabs(transform.scaleY);
+    return std::sqrt(x * x + y * y);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@ namespace {
 std::array<int, kKeyCodeCount> hits{};
 std::array<bool, kKeyCodeCount> held{};
 std::array<bool, kKeyCodeCount> heldByPad{};
+// Held when the hits were last forgotten, and not let go since: its auto-repeat types nothing.
+std::array<bool, kKeyCodeCount> heldThroughForget{};
+bool dropNextText = false;
+std::array<int, kPadActionCount> padActions{};
 std::string typedText;
 TInputDevice lastDevice = TInputDevice::Keyboard;
 std::uint32_t activity = 0;  // see InputActivity
@@ -27,14 +31,12 @@ bool KeyDown(int code) { return InTable(code) && (held[code] || heldByPad[code])
 
 void FlushKeys() {
     hits.fill(0);
+    padActions.fill(0);
     typedText.clear();
     held.fill(false);
     heldByPad.fill(false);
-}
-
-void ForgetKeyHits() {
-    hits.fill(0);
-    typedText.clear();
+    heldThroughForget.fill(false);
+    dropNextText = false;
 }
 
 void ForgetKeyHitsExcept(std::initializer_list<int> kept) {
@@ -43,8 +45,13 @@ void ForgetKeyHitsExcept(std::initializer_list<int> kept) {
         if (InTable(code)) keptHits[code] = hits[code];
     }
     hits = keptHits;
+    padActions.fill(0);
     typedText.clear();
+    // A letter key held from play into the name entry must not type its auto-repeat there.
+    heldThroughForget = held;
 }
+
+void ForgetKeyHits() { ForgetKeyHitsExcept({}); }
 
 void PressKey(int code) {
     if (!InTable(code)) return;
@@ -54,12 +61,19 @@ void PressKey(int code) {
         ++activity;
     }
     held[code] = true;
+    dropNextText = false;
     lastDevice = TInputDevice::Keyboard;
+}
+
+void RepeatKey(int code) {
+    if (!InTable(code)) return;
+    dropNextText = heldThroughForget[code];
 }
 
 void ReleaseKey(int code) {
     if (!InTable(code)) return;
     held[code] = false;
+    heldThroughForget[code] = false;
 }
 
 void HitKey(int code) {
@@ -80,7 +94,22 @@ std::string TakeTypedText() {
 }
 
 void TypeText(const std::string& text) {
+    if (dropNextText) {
+        dropNextText = false;
+        return;
+    }
     if (typedText.size() + text.size() <= kMostPendingText) typedText += text;
+}
+
+void HitPadAction(int action) {
+    if (action >= 0 && action < kPadActionCount) ++padActions[static_cast<std::size_t>(action)];
+}
+
+int PadActionHit(int action) {
+    if (action < 0 || action >= kPadActionCount) return 0;
+    const int count = padActions[static_cast<std::size_t>(action)];
+    padActions[static_cast<std::size_t>(action)] = 0;
+    return count;
 }
 
 TKeyTable KeyTableNow() {
@@ -89,6 +118,7 @@ TKeyTable KeyTableNow() {
     for (int code = 0; code < kKeyCodeCount; ++code) table.down[code] = held[code] || heldByPad[code];
     table.typedText = typedText;
     table.padLastUsed = lastDevice == TInputDevice::Pad;
+    table.padActions = padActions;
     return table;
 }
 
@@ -97,6 +127,7 @@ void SetKeyTable(const TKeyTable& table) {
     held = table.down;
     heldByPad.fill(false);
     typedText = table.typedText;
+    padActions = table.padActions;
     lastDevice = table.padLastUsed ? TInputDevice::Pad : TInputDevice::Keyboard;
 }
 

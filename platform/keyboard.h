@@ -69,12 +69,25 @@ void HitKey(int code);
 // keyboard. Counts no hit: a stick held in play must not leave hits for a later menu.
 void SetPadHold(int code, bool held);
 
+// Presses of pad buttons that stand for no key of the keyboard (the steps of a letter
+// picker, a cancel where every key would be taken as an answer), in slots the game numbers
+// for itself. They are input like the key hits: they travel in the key table below (so a
+// recorded game keeps them), asking clears them, and FlushKeys and the Forget calls forget
+// them.
+constexpr int kPadActionCount = 8;
+void HitPadAction(int action);
+int PadActionHit(int action);
+
 // Text typed since it was last taken, as the system composed it (UTF-8: Shift, the layout
 // and dead keys applied). Taking it clears it; so do FlushKeys and the Forget calls, so that
-// no typing meant for one screen lands in another.
+// no typing meant for one screen lands in another. A key already held when the hits were
+// last forgotten types nothing more (its auto-repeat) until it is let go and pressed again.
 std::string TakeTypedText();
 // Feeds the typed text: the event pump calls this, and so do tests that script typing.
 void TypeText(const std::string& text);
+// The event pump tells of a key's auto-repeat: the text it brings next is dropped when the
+// key has been held since the hits were last forgotten.
+void RepeatKey(int code);
 
 // The whole table as the frame handlers read it: a recorded game keeps one of these per
 // frame, and a replay puts each back before its frame, in place of the player's keys.
@@ -83,6 +96,7 @@ struct TKeyTable {
     std::array<bool, kKeyCodeCount> down{};  // held on the keyboard or by a pad
     std::string typedText;
     bool padLastUsed = false;
+    std::array<int, kPadActionCount> padActions{};
 };
 TKeyTable KeyTableNow();
 // Puts `table` in place of what the devices gave: its held keys count as held on the

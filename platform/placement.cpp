@@ -3,7 +3,8 @@
 #include "platform/internal/placement.h"
 
 #include <limits>
-#include <numbers>
+
+#include "platform/trig.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ TTransform MakeTransform(float degrees, float scaleX, float scaleY) {
             transform.cosine = kCosines[quarter];
             transform.sine = kSines[quarter];
         } else {
-            const double radians = turned * std::numbers::pi / 180.0;
-            transform.cosine = std::cos(radians);
-            transform.sine = std::sin(radians);
+            // The overlap test places pictures this way too, so the angle's sine and cosine
+            // are part of the rules: the game's own, the same on every platform.
+            SinCosDegrees(turned, transform.sine, transform.cosine);
         }
     }
     return RescaleTransform(transform, degrees, scaleX, scaleY);

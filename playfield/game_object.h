@@ -7,6 +7,7 @@
 
 #include "platform/image.h"
 #include "platform/list.h"
+#include "platform/trig.h"
 #include "state/game_values.h"
 
 // The play area is the whole screen, in pixels.
@@ -34,29 +35,14 @@ constexpr TTurnAndScale kUpright{};
 // A real passed where a whole number is needed is truncated toward zero.
 inline int Trunc(double value) { return static_cast<int>(value); }
 
-// Whole quarter turns give exactly 0, 1 or -1. The radians of a rounded pi are not quite a
-// quarter turn, so cos 270 would come out as -1.8e-16: enough to push a missile fired
+// The rules' trigonometry is the game's own (platform/trig.h), the same bits on every
+// platform. Whole quarter turns give exactly 0, 1 or -1: the radians of a rounded pi are not
+// quite a quarter turn, so cos 270 would come out as -1.8e-16, enough to push a missile fired
 // straight along the left edge past it, and out of play, on its first move.
-inline bool QuarterTurn(double degrees, int& quarter) {
-    if (!std::isfinite(degrees) || std::fmod(degrees, 90.0) != 0.0) return false;
-    // fmod is exact, so the remainder is a whole multiple of 90 between -270 and 270.
-    quarter = (static_cast<int>(std::fmod(degrees, 360.0) / 90.0) + 4) % 4;
-    return true;
-}
-inline double CosDeg(double degrees) {
-    static constexpr double kQuarterCosines[4] = {1, 0, -1, 0};
-    int quarter = 0;
-    if (QuarterTurn(degrees, quarter)) return kQuarterCosines[quarter];
-    return std::cos(degrees * (std::numbers::pi / 180.0));
-}
-inline double SinDeg(double degrees) {
-    static constexpr double kQuarterSines[4] = {0, 1, 0, -1};
-    int quarter = 0;
-    if (QuarterTurn(degrees, quarter)) return kQuarterSines[quarter];
-    return std::sin(degrees * (std::numbers::pi / 180.0));
-}
+inline double CosDeg(double degrees) { return CosDegrees(degrees); }
+inline double SinDeg(double degrees) { return SinDegrees(degrees); }
 // The direction from the origin to (x, y) in degrees, -180 to 180.
-inline double Atan2Deg(double y, double x) { return std::atan2(y, x) * (180.0 / std::numbers::pi); }
+inline double Atan2Deg(double y, double x) { return Atan2(y, x) * (180.0 / std::numbers::pi); }
 
 // Wrap-around for the ship and the asteroids: strict comparisons, the overshoot dropped.
 inline void WrapPosition(TGameObject& object) {

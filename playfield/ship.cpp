@@ -106,6 +106,7 @@ void TShip::Destroy() {
     playField.shipList.Remove(*this);
     game.shipsLeft -= 1;
     game.state = STATE_SHIP_LOST;
+    game.shipLostFrames = 0;
 }
 
 void TShip::Draw() {

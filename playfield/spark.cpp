@@ -39,6 +39,13 @@ void TSpark::Burst(int x, int y) {
     const int red = RandomInt(1, 255);
     const int green = RandomInt(1, 255);
     const int blue = RandomInt(1, 255);
+    // Sparks are only seen: nothing in play reads them. With nothing drawn (a replay checked
+    // without a window), a burst keeps only what the rules see of it, the numbers it draws
+    // from the generator, and no spark is made, moved or drawn.
+    if (!CanvasDrawing()) {
+        for (int i = 0; i < 2 * sparkCount; ++i) RandomReal(0, 360);
+        return;
+    }
     for (int i = 0; i < sparkCount; ++i) {
         const double a = RandomReal(0, 360);
         const double b = RandomReal(0, 360);

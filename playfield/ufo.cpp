@@ -10,7 +10,7 @@
 #include "playfield/spark.h"
 #include "state/assets.h"
 #include "state/game_values.h"
-#include "state/rules_clock.h"
+#include "state/outside_reads.h"
 
 void TUfo::Create() {
     auto made = std::make_unique<TUfo>();

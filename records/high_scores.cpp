@@ -3,6 +3,7 @@
 
 #include "platform/canvas.h"
 #include "platform/files.h"
+#include "records/replay_store.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -81,12 +82,31 @@ TWriteResult THighScoreTable::Save(const std::string& fileName) const {
 }
 
 TWriteResult THighScoreTable::InsertAndSave(int score, const std::string& name, const std::string& fileName,
-                                            TFileLock::TWait wait) {
+                                            TFileLock::TWait wait, std::vector<std::uint8_t> replay) {
     // Shown at once, whatever becomes of the write.
     if (IsHighScore(score)) Insert(score, name);
-    unsaved.push_back({score, name});
+    unsaved.push_back({score, name, std::move(replay)});
     return SaveUnsaved(fileName, wait);
 }
+
+namespace {
+
+// The game of an entry that goes into the table, beside the table file. One line on stderr
+// when it cannot be kept: the entry itself still goes in.
+void WriteEntryReplay(const THighScoreEntry& entry, const std::string& fileName) {
+    if (entry.replay.empty()) return;
+    const TWriteResult written = WriteTableReplay(FolderOfFile(fileName), entry.replay, entry.score, entry.name);
+    if (!written) {
+        const std::string path = FolderOfFile(fileName) + TableReplayName(entry.replay, entry.score, entry.name);
+        std::fprintf(stderr, "%s\n", DescribeWriteFailure(path, written.error).c_str());
+    }
+}
+
+void WriteEntryReplays(const std::vector<THighScoreEntry>& entries, const std::string& fileName) {
+    for (const THighScoreEntry& entry : entries) WriteEntryReplay(entry, fileName);
+}
+
+}  // namespace
 
 TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName, TFileLock::TWait wait) {
     if (unsaved.empty()) return {true, 0};
@@ -95,17 +115,22 @@ TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName, TFileLock
         if (lock.Lock(fileName, wait)) {
             // Another copy of the game may have written the file since this one read it;
             // its entries count too. The lock keeps a third copy out until the new table
-            // is in place.
+            // is in place, and keeps every copy's games in step with it.
             THighScoreTable merged = Load(fileName);
             bool changed = false;
             for (const THighScoreEntry& entry : unsaved) {
                 // An entry pushed out by better scores meanwhile is not written.
                 if (!merged.IsHighScore(entry.score)) continue;
+                WriteEntryReplay(entry, fileName);
                 merged.Insert(entry.score, entry.name);
                 changed = true;
             }
             *this = merged;
-            return changed ? Save(fileName) : TWriteResult{true, 0};
+            const TWriteResult saved = changed ? Save(fileName) : TWriteResult{true, 0};
+            // Only the table as the file now holds it decides which games stay: a save that
+            // failed leaves the old entries standing, and their games with them.
+            RemoveUnmatchedTableReplays(FolderOfFile(fileName), Load(fileName));
+            return saved;
         }
         // Another copy holds the file (or is stopped while it does): rather than freeze the
         // game, the entries wait in `unsaved` for the next chance.
@@ -114,6 +139,7 @@ TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName, TFileLock
         // No file yet (a first run, or the player removed it): this table, which shows the
         // entries, is the one to write, as a new file only, so that a file another copy
         // creates meanwhile is not overwritten but read on the next round.
+        WriteEntryReplays(unsaved, fileName);
         const TWriteResult created = WriteTable(*this, fileName, TWriteMode::CreateOnly);
         if (created.written || created.error != EEXIST) {
             unsaved.clear();
@@ -123,6 +149,7 @@ TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName, TFileLock
     // The file cannot be read (or locked), or a dangling link stands at its name (nothing to
     // lock, yet not a name a new file can take): the table shown, with the entries, is
     // written, and the write says whether it could be stored.
+    WriteEntryReplays(unsaved, fileName);
     unsaved.clear();
     return Save(fileName);
 }
@@ -150,8 +177,14 @@ void LoadHighScores() { highScores = THighScoreTable::Load(highScoreFile); }
 
 void FlushPendingHighScores() {
     if (highScores.unsaved.empty()) return;
+    const std::vector<THighScoreEntry> waiting = highScores.unsaved;
     const TWriteResult saved = highScores.SaveUnsaved(highScoreFile);
-    if (!saved) std::fprintf(stderr, "%s\n", DescribeWriteFailure(highScoreFile, saved.error).c_str());
+    if (saved) return;
+    // The player is leaving: say which entries are lost, and why.
+    for (const THighScoreEntry& entry : waiting) {
+        std::fprintf(stderr, "%s; the high score %d of \"%s\" is not saved\n",
+                     DescribeWriteFailure(highScoreFile, saved.error).c_str(), entry.score, entry.name.c_str());
+    }
 }
 
 void ResetHighScores() { highScores = THighScoreTable(); }

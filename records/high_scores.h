@@ -11,10 +11,12 @@
 
 constexpr int kHighScorePlaces = 5;
 
-// One entry of the table: a score and the name of the player who made it.
+// One entry of the table: a score and the name of the player who made it, and, while it
+// waits to be saved, the recorded game that earned it (a replay file's bytes, or none).
 struct THighScoreEntry {
     std::int32_t score = 0;
     std::string name;
+    std::vector<std::uint8_t> replay;
 };
 
 class THighScoreTable {
@@ -37,8 +39,13 @@ public:
     // holds the lock beyond a moment (kErrorLockedElsewhere), the entry is shown and kept in
     // `unsaved`, and goes into the file with the next InsertAndSave or SaveUnsaved.
     // The lock is tried as `wait` says.
+    // The entry's game (`replay`, when given) is kept beside the table under a name of its
+    // own, written under the table's lock before the table names the entry; once the table
+    // is saved, the games of entries the table on disk no longer holds are removed (see
+    // records/replay_store.h), so that no standing entry ever loses its game.
     TWriteResult InsertAndSave(int score, const std::string& name, const std::string& fileName,
-                               TFileLock::TWait wait = TFileLock::TWait::Briefly);
+                               TFileLock::TWait wait = TFileLock::TWait::Briefly,
+                               std::vector<std::uint8_t> replay = {});
     // Writes the entries in `unsaved` into the table in the file, as InsertAndSave does.
     TWriteResult SaveUnsaved(const std::string& fileName, TFileLock::TWait wait = TFileLock::TWait::Briefly);
     // The table in the file, or the built-in table when the file cannot be opened.

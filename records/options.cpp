@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/keyboard.h"
 #include "state/game_values.h"
+#include "state/outside_reads.h"
 
 TGameOptions options;
 
@@ -69,6 +70,10 @@ int TGameOptions::ScanKeyHit() {
 
 void LoadOptions() {
     options.Load();
+    // Read back after a save in the middle of a game, these are what the rules play with
+    // from then on: they come through the rules' door to the outside.
+    options.screen = ReadOutside(TOutsideRead::OptionsFile, options.screen);
+    for (std::int32_t& code : options.keys.codes) code = ReadOutside(TOutsideRead::OptionsFile, code);
     screenMode = options.screen;
     keys = options.keys;
 }

@@ -12,6 +12,7 @@
 #include "state/assets.h"
 #include "state/bindings.h"
 #include "state/game_values.h"
+#include "state/pad_actions.h"
 
 TOptionsScreen optionsScreen;
 
@@ -32,6 +33,7 @@ constexpr int kTitleY = 100;
 constexpr int kNoticeY = 500;
 constexpr int kHintX = 90;
 constexpr int kHintY = 500;
+constexpr int kPadHintY = 530;  // below where the Save notice shows
 
 struct TOptionsRow {
     const char* label;
@@ -123,6 +125,16 @@ bool Capture() {
         return false;
     }
     if (optionsScreen.row < kRowSave) {
+        // A pad cannot give a key: its B (or Back) leaves the row as it was.
+        if (PadActionHit(TPadAction::CancelKeyWait) > 0) {
+            optionsScreen.capturing = false;
+            return false;
+        }
+        if (LastInputDevice() == TInputDevice::Pad) {
+            SetAlpha(1.0f);
+            SetColor(255, 255, 255);
+            DrawCentredText("Press a key - B cancels", kPadHintY);
+        }
         // No key is refused: ENTER and ESCAPE can be bound too, and ESCAPE does not cancel.
         const int code = TGameOptions::ScanKeyHit();
         if (code < kScanKeyCount) {
@@ -134,18 +146,12 @@ bool Capture() {
     optionsScreen.capturing = false;
     if (optionsScreen.row == kRowSave) {
         options.CommitEdit();
+        // A recorded game played again changes no file of the player's.
         TWriteResult saved{true, 0};
-        if (game.replay) {
-            // A recorded game played again changes no file of the player's: what it saved is
-            // in force as the recorded save left it, not what the player's file holds.
-            screenMode = options.screen;
-            keys = options.keys;
-        } else {
-            saved = options.Save();
-            // Read the file back, so what is in force is what the file holds (the old
-            // contents when it could not be written).
-            LoadOptions();
-        }
+        if (!game.replay) saved = options.Save();
+        // Read the file back, so what is in force is what the file holds (the old contents
+        // when it could not be written). A replay is given what the recorded game read.
+        LoadOptions();
         // The notice tells the truth: a player who is told "Options Saved" expects the
         // bindings back on the next start.
         optionsScreen.notice = saved ? TSaveNotice::Saved : TSaveNotice::NotSaved;

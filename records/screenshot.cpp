@@ -32,6 +32,8 @@ bool IsScreenshotName(const std::string& name) {
 
 }  // namespace
 
+void RemoveLeftoverScreenshotTemporaries() { RemoveLeftoverTemporaries("", IsScreenshotName); }
+
 std::string ScreenshotName(const std::tm& local) {
     char name[64];
     const std::size_t length = std::strftime(name, sizeof name, "screenshot-%Y%m%d%H%M%S.png", &local);

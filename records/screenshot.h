@@ -12,3 +12,7 @@ void SaveScreenshot();
 
 // The file name for a local date and time: "screenshot-YYYYMMDDhhmmss.png".
 std::string ScreenshotName(const std::tm& local);
+
+// Removes what screenshots killed while they were written left behind (their temporary
+// files, each under a name of its own second, which no later F2 looks for); start-up calls it.
+void RemoveLeftoverScreenshotTemporaries();

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: vorrakai [--user-data] [--help] [--version] [--replay FILE | --verify-replay FILE]";
+    "usage: vorrakai [--user-data] [--help] [--version] [--replay FILE | --verify-replay FILE [--format text|json]]";
 
 std::string Refusal(std::string_view what, std::string_view argument) {
     std::string line = "vorrakai: ";
@@ -26,7 +26,7 @@ std::string Refusal(std::string_view what, std::string_view argument) {
 
 TCommandLine ParseCommandLine(int argc, const char* const* argv) {
     TCommandLine result;
-    bool help = false, version = false;
+    bool help = false, version = false, formatGiven = false;
     for (int index = 1; index < argc; ++index) {
         const std::string_view argument = argv[index] ? argv[index] : "";
         if (argument == "--user-data") {
@@ -44,12 +44,28 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
             }
             result.action = argument == "--replay" ? TCommandAction::WatchReplay : TCommandAction::VerifyReplay;
             result.replayFile = argv[++index];
+        } else if (argument == "--format") {
+            const std::string_view value = index + 1 < argc && argv[index + 1] ? argv[index + 1] : "";
+            if (value != "text" && value != "json") {
+                result.action = TCommandAction::Refuse;
+                result.error = Refusal("text or json must follow", argument);
+                return result;
+            }
+            formatGiven = true;
+            result.jsonVerdict = value == "json";
+            ++index;
         } else {
             result.action = TCommandAction::Refuse;
             const bool looksLikeOption = argument.size() > 1 && argument.front() == '-';
             result.error = Refusal(looksLikeOption ? "unknown option" : "unexpected argument", argument);
             return result;
         }
+    }
+    // The answer's form is for --verify-replay alone.
+    if (formatGiven && result.action != TCommandAction::VerifyReplay && !help && !version) {
+        result.action = TCommandAction::Refuse;
+        result.error = Refusal("only --verify-replay answers in a format, not", "--format");
+        return result;
     }
     // Asked for both, the player gets the help, which shows the version's option too.
     if (help)
@@ -76,11 +92,16 @@ std::string HelpText() {
            "  --verify-replay FILE\n"
            "               play a recorded game again without a window, as fast as it\n"
            "               goes, and print the score and frame count it reaches; exit 0\n"
-           "               when they are the recorded ones, 1 when not, 2 when the file\n"
-           "               cannot be read\n"
+           "               when it reaches exactly what was recorded (every state\n"
+           "               checksum, the frames, score, ending and name), 1 when not or\n"
+           "               when it is no game the game could have played, 2 when the\n"
+           "               file cannot be read or was recorded by other rules\n"
+           "  --format text|json\n"
+           "               how --verify-replay answers: a line (the default) or one JSON\n"
+           "               object, for programs\n"
            "\n"
            "Every game is recorded: last-game.replay is the last one played, and\n"
-           "highscore-1.replay to highscore-5.replay are the games of the table.\n"
+           "highscore-SCORE-NAME-....replay are the games of the table's entries.\n"
            "Without --user-data the game keeps game.opt, highscores.dat, the replays\n"
            "and its screenshots in the folder it is started from. If the data folder\n"
            "cannot be made or entered, the game says so and uses the starting folder.\n";

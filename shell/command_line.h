@@ -17,6 +17,7 @@ struct TCommandLine {
     TCommandAction action = TCommandAction::Play;
     bool useDataFolder = false;  // --user-data: keep the files in the player's data folder
     std::string replayFile;      // for WatchReplay and VerifyReplay
+    bool jsonVerdict = false;    // --format json: VerifyReplay answers with one JSON object
     std::string error;           // for Refuse: one line saying what was wrong and the usage
 };
 

@@ -26,7 +26,7 @@
 #include "shell/title_menu.h"
 #include "state/assets.h"
 #include "state/game_values.h"
-#include "state/rules_clock.h"
+#include "state/outside_reads.h"
 
 namespace {
 
@@ -114,9 +114,8 @@ void DrawFrozenField() {
 // Game over, ENTER: the score into the table when it earned a place, and back to the
 // title with a fresh set of title asteroids.
 void LeaveGameOver() {
-    NoteGameEnded(TReplayEnding::GameOver);
-    if (highScores.IsHighScore(game.score) && !game.replay) SubmitHighScore();
-    game.state = STATE_TITLE;
+    NoteGameEnded(TReplayEnding::GameOver, ScoreEntersTable(game.score) && !game.replay);
+    OpenTitleMenu();
     game.newGamePending = true;
     ClearAsteroidsSaucersAndMissiles();
     SpawnTitleAsteroids();
@@ -128,10 +127,15 @@ void SetUpNewGame() {
     game.score = 0;
     game.level = 1;
     game.playerName.clear();
+    game.shipLostFrames = 0;
+    game.pausedFromOutside = false;
     ResetNameEntry();
     game.nextExtraShipScore = extraShipStep;
     TShip::Create();
     game.newGamePending = false;
+    // The whole schedule starts afresh (the saucers' shared time between shots included),
+    // so that a game depends on nothing a game before it left behind.
+    ufoSchedule = TUfoSchedule{};
     ufoSchedule.aimError = kUfoAimErrorAtStart;
     ufoSchedule.minDelay = kUfoMinDelayAtStart;
     ufoSchedule.maxDelay = kUfoMaxDelayAtStart;
@@ -157,6 +161,8 @@ double Distance(int x1, int y1, int x2, int y2) {
     const double ey = static_cast<double>(y2) - y1;
     return std::sqrt(ex * ex + ey * ey);
 }
+
+bool ScoreEntersTable(int score) { return score > game.tableFloor; }
 
 int UfoFireInterval(int forLevel) {
     const int interval = 1000 - 100 * forLevel;
@@ -214,10 +220,14 @@ void PlayingFrame() {
 }
 
 void PausedFrame() {
-    // 1. The field as it stands, nothing moving.
+    // 1. The field as it stands, nothing moving, and, when the game paused itself, why.
     DrawFrozenField();
+    if (game.pausedFromOutside) DrawOutsidePauseNotice();
     // 2. Pause again resumes.
-    if (KeyHit(VK_PAUSE)) game.state = STATE_PLAYING;
+    if (KeyHit(VK_PAUSE)) {
+        game.state = STATE_PLAYING;
+        game.pausedFromOutside = false;
+    }
 }
 
 void GameMenuFrame() {
@@ -236,7 +246,14 @@ void ShipLostFrame() {
     TAsteroid::UpdateAll();
     TSpark::UpdateAll();
     TUfo::UpdateAll();
-    // 3. The heads-up text, then the screen with what the player typed this frame.
+    // 3. A game-over screen takes no press until it has been seen for a moment: every press
+    //    before that is dropped, so fire hammered as the last ship blew up neither skips the
+    //    name entry nor types into it.
+    if (game.shipsLeft == 0 && game.shipLostFrames < kGameOverGuardFrames) {
+        ++game.shipLostFrames;
+        ForgetKeyHits();
+    }
+    //    The heads-up text, then the screen with what the player typed this frame.
     DrawHud();
     UpdateShipLostScreen();
     DrawShipLostScreen();
@@ -258,7 +275,7 @@ void OptionsFrame() {
 }
 
 void ShowOptionsScreen() {
-    HandOverKeysTo(TScreen::Options);
+    HandKeysToOptionsScreen();
     OpenOptionsScreen();
     optionsReturnState = game.state;
     game.state = STATE_OPTIONS;
@@ -317,13 +334,14 @@ void CheckUfoSpawn() {
     }
 }
 
-void SubmitHighScore() {
+void SubmitHighScore(const TReplay* recorded) {
     if (game.highScoreSaved) return;
     // The entry goes into the table as the file holds it now (another copy of the game may
     // have saved since), and that table is the one shown from here on. A table that cannot
     // be written keeps the entry for this run; the screen claims nothing either way.
     const TWriteResult saved =
-        highScores.InsertAndSave(game.score, game.playerName, highScoreFile, TFileLock::TWait::Once);
+        highScores.InsertAndSave(game.score, game.playerName, highScoreFile, TFileLock::TWait::Once,
+                                 recorded != nullptr ? EncodeReplay(*recorded) : std::vector<std::uint8_t>{});
     game.highScoreSaved = true;
     // Another copy of the game holds the table: no frame waits for it, the next few try again.
     highScoreSaveTriesLeft = saved.error == kErrorLockedElsewhere ? kHighScoreSaveTries : 0;

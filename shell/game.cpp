@@ -8,12 +8,15 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/gamepad.h"
+#include "platform/quit_signals.h"
 #include "platform/random.h"
 #include "platform/resources.h"
 #include "platform/sound.h"
 #include "playfield/play_field.h"
 #include "records/high_scores.h"
 #include "records/options.h"
+#include "records/replay_store.h"
+#include "records/screenshot.h"
 #include "records/sound_settings.h"
 #include "shell/flow.h"
 #include "shell/frame.h"
@@ -61,6 +64,12 @@ bool StartUp(TStartUpDisplay display) {
     SeedRandom(WallClockSeed());
 
     LoadHighScores();
+    // Saves killed part way under names that no later save looks for leave their temporary
+    // files behind: cleared now (not when a replay is only being checked: that writes nothing).
+    if (display != TStartUpDisplay::None) {
+        RemoveLeftoverScreenshotTemporaries();
+        RemoveLeftoverReplayTemporaries();
+    }
     SpawnTitleAsteroids();
     FollowInputAtFrameEnd();
     return true;
@@ -97,7 +106,11 @@ int RunGame() {
                      DisplayFailureReason().c_str());
         return 1;
     }
-    while (!QuitChosen()) Step();
+    // Ctrl+C or SIGTERM end the loop after the frame in hand, so that the way out below
+    // saves what waits to be saved; then the signal ends the program as it would have.
+    CatchQuitSignals();
+    while (!QuitChosen() && !QuitSignalled()) Step();
     ShutDown();
+    if (QuitSignalled()) EndByQuitSignal();
     return 0;
 }

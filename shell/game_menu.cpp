@@ -41,7 +41,7 @@ void UpdateGameMenu() {
         switch (game.menuChoice) {
             case kItemOptions: ShowOptionsScreen(); break;
             case kItemExitGame:
-                NoteGameEnded(TReplayEnding::ExitGame);
+                NoteGameEnded(TReplayEnding::ExitGame, false);
                 game.quit = true;
                 break;
             case kItemCancel: game.state = STATE_PLAYING; break;

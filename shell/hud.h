@@ -4,3 +4,10 @@
 #pragma once
 
 void DrawHud();
+
+// While the game has paused itself (the window lost the focus, the pad was pulled out): what
+// happened and how to go on, in the middle of the field, in the words of the device used
+// last. A pause the player made with the Pause key shows no text.
+void DrawOutsidePauseNotice();
+// Its words now.
+const char* OutsidePauseNoticeText();

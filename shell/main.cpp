@@ -34,7 +34,9 @@ int main(int argc, char** argv) {
                          reason.c_str());
         }
     }
-    if (commandLine.action == TCommandAction::VerifyReplay) return VerifyReplayFile(replayFile);
+    if (commandLine.action == TCommandAction::VerifyReplay) {
+        return VerifyReplayFile(replayFile, commandLine.jsonVerdict ? TVerifyFormat::Json : TVerifyFormat::Text);
+    }
     if (commandLine.action == TCommandAction::WatchReplay) return WatchReplayFile(replayFile);
     return RunGame();
 }

@@ -12,12 +12,12 @@
 #include "platform/display.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
-#include "records/high_scores.h"
 #include "records/options_screen.h"
 #include "shell/flow.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
+#include "state/pad_actions.h"
 
 namespace {
 
@@ -37,8 +37,10 @@ struct TStickSteps {
 
 int Hits(const TPadHits& hits, TPadButton button) { return hits[static_cast<int>(button)]; }
 
+// A key's presses for one frame from the pad: at most one, whatever pushed it (the D-pad and
+// the stick at once, a button bouncing), as a player's own press would be.
 void Tap(int code, int count) {
-    for (int i = 0; i < count; ++i) HitKey(code);
+    if (count > 0) HitKey(code);
 }
 
 // One step per push of the stick past kMenuStickLean along `axis`: −1 up or left, 1 down or
@@ -68,13 +70,19 @@ void MenuMoves(const TPadHits& hits, const TStickSteps& stick) {
     Tap(VK_DOWN, Hits(hits, TPadButton::DpadDown) + (stick.y > 0 ? 1 : 0));
 }
 
-// The game-over screen of a high score: the letter picker, and A keeps the name as it is.
+void TapAction(TPadAction action, int count) {
+    if (count > 0) HitPadAction(action);
+}
+
+// The game-over screen of a high score: the letter picker's steps (the name entry takes them
+// in its next frame, as it takes typed letters), and A keeps the name as it is.
 void FeedNamePicker(const TPadHits& hits, const TStickSteps& stick) {
-    for (int up = -VerticalSteps(hits, stick); up > 0; --up) PickNameLetter(1);
-    for (int down = VerticalSteps(hits, stick); down > 0; --down) PickNameLetter(-1);
+    const int down = VerticalSteps(hits, stick);
+    TapAction(TPadAction::LetterUp, -down);
+    TapAction(TPadAction::LetterDown, down);
     const int right = Hits(hits, TPadButton::DpadRight) - Hits(hits, TPadButton::DpadLeft) + stick.x;
-    for (int i = 0; i < right; ++i) MoveNameCursor(1);
-    for (int i = 0; i < -right; ++i) MoveNameCursor(-1);
+    TapAction(TPadAction::CursorRight, right);
+    TapAction(TPadAction::CursorLeft, -right);
     Tap(VK_RETURN, Hits(hits, TPadButton::A));
 }
 
@@ -115,11 +123,14 @@ void HoldShipControls(bool inPlay) {
 void FeedMenus(const TPadHits& hits, const TStickSteps& stick, bool backLeaves) {
     if (optionsScreen.capturing) {
         // A row waiting for a key takes any key as the new binding, so the pad gives none,
-        // except to the window/full-screen row, which waits for an arrow.
+        // except to the window/full-screen row, which waits for an arrow. B (or Back) leaves
+        // a key row as it was: a player with only a pad has no key to give it.
         if (OptionsScreenWaitsForArrow()) {
             MenuMoves(hits, stick);
             Tap(VK_LEFT, Hits(hits, TPadButton::DpadLeft));
             Tap(VK_RIGHT, Hits(hits, TPadButton::DpadRight));
+        } else {
+            TapAction(TPadAction::CancelKeyWait, Hits(hits, TPadButton::B) + Hits(hits, TPadButton::Back));
         }
         return;
     }
@@ -135,7 +146,10 @@ void FeedMenus(const TPadHits& hits, const TStickSteps& stick, bool backLeaves) 
 void FollowPadsAndFocus() {
     const bool focusLost = TakeFocusLost();
     const bool padRemoved = TakePadRemoved();
-    if ((focusLost || padRemoved) && game.state == STATE_PLAYING) game.state = STATE_PAUSED;
+    if ((focusLost || padRemoved) && game.state == STATE_PLAYING) {
+        game.state = STATE_PAUSED;
+        game.pausedFromOutside = true;
+    }
 
     // A new screen takes no press made for the one before it, the pad's included.
     const bool handedOver = HandOverKeysTo(ScreenNow());
@@ -162,7 +176,7 @@ void FollowPadsAndFocus() {
             // the screen asks for it.
             if (game.shipsLeft > 0) {
                 Tap(VK_SPACE, Hits(hits, TPadButton::A));
-            } else if (highScores.IsHighScore(game.score)) {
+            } else if (ScoreEntersTable(game.score)) {
                 FeedNamePicker(hits, stick);
             } else {
                 Tap(VK_RETURN, Hits(hits, TPadButton::A));

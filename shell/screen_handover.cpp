@@ -33,4 +33,10 @@ bool HandOverKeysTo(TScreen screen) {
     return true;
 }
 
+void HandKeysToOptionsScreen() {
+    ForgetKeyHits();
+    TakePadHits();
+    screenWithKeys = TScreen::Options;
+}
+
 void ResetScreenHandOver() { screenWithKeys = TScreen::Title; }

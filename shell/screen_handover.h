@@ -11,11 +11,18 @@ enum class TScreen { Title, Playing, Paused, GameMenu, Continue, GameOver, Optio
 // ships are left.
 TScreen ScreenNow();
 
-// Hands the keys over to `screen`. When it is not the screen that had them, every pending
-// key hit, typed letter and pad press is forgotten (held keys stay held), except the hits
-// that the title means to hand on to play: Pause, Escape and F2 made on the title act in
-// the first playing frame. Returns true when the screen changed.
+// Hands the keys over to `screen`, at the end of a frame, before the next frame's input is
+// taken (a recorded game keeps what this leaves, not how). When it is not the screen that
+// had them, every pending key hit, typed letter and pad press is forgotten (held keys stay
+// held), except the hits that the title means to hand on to play: Pause, Escape and F2 made
+// on the title act in the first playing frame. Returns true when the screen changed.
 bool HandOverKeysTo(TScreen screen);
+
+// A menu opens the options screen in the middle of its frame: every pending press is
+// forgotten (none was made for the options screen), and the end of the frame finds the keys
+// already there. The rules call this, and it reads nothing the rules do not have: which
+// screen had the keys is the input's bookkeeping, which a replay does not keep.
+void HandKeysToOptionsScreen();
 
 // The title has the keys, as at start-up.
 void ResetScreenHandOver();

@@ -6,9 +6,10 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
-#include "records/high_scores.h"
+#include "shell/flow.h"
 #include "state/assets.h"
 #include "state/game_values.h"
+#include "state/pad_actions.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kCursorHeight = 2;  // pixels
 
 std::size_t nameCursor = 0;
 
-bool AsksForName() { return game.shipsLeft == 0 && highScores.IsHighScore(game.score); }
+bool AsksForName() { return game.shipsLeft == 0 && ScoreEntersTable(game.score); }
 
 bool PadInUse() { return LastInputDevice() == TInputDevice::Pad; }
 
@@ -97,6 +98,11 @@ void UpdateNameEntry() {
         changed = true;
     }
     if (changed) nameCursor = game.playerName.size();
+    // The pad's letter picker: the letter under the cursor first, then the cursor.
+    for (int step = PadActionHit(TPadAction::LetterUp); step > 0; --step) PickNameLetter(1);
+    for (int step = PadActionHit(TPadAction::LetterDown); step > 0; --step) PickNameLetter(-1);
+    for (int step = PadActionHit(TPadAction::CursorRight); step > 0; --step) MoveNameCursor(1);
+    for (int step = PadActionHit(TPadAction::CursorLeft); step > 0; --step) MoveNameCursor(-1);
 }
 
 void PickNameLetter(int step) {

@@ -17,6 +17,11 @@ constexpr TMenuItem kItems[] = {{"Start", 200}, {"Options", 250}, {"Exit", 300}}
 
 }  // namespace
 
+void OpenTitleMenu() {
+    game.menuChoice = kItemStart;
+    game.state = STATE_TITLE;
+}
+
 void DrawTitleMenu() {
     SetTransform(0, 1, 1);
     // The items take the colour, alpha and blend that the stars and asteroids left.
@@ -36,7 +41,8 @@ void DrawTitleMenu() {
 void UpdateTitleMenu() {
     if (KeyHit(VK_RETURN)) {
         switch (game.menuChoice) {
-            case kItemStart: StartLevel(); break;
+            // Play begins: the highlight stays on Start for the title after the game.
+            case kItemStart: StartLevel(); return;
             case kItemOptions: ShowOptionsScreen(); break;
             case kItemExit: game.quit = true; break;
             default: break;

@@ -40,9 +40,11 @@ bool IsShipControl(int code) {
 // Whether the key is the screen's own now rather than a volume key (see the header).
 bool BelongsToTheScreen(int code, TScreen screen) {
     if (OptionsScreenWaitsForKey()) return true;
-    if (code == VK_M && NameEntryShown()) return true;
     return screen == TScreen::Playing && IsShipControl(code);
 }
+
+// The last change was a step of the volume while the sound is off: the notice says both.
+bool steppedWhileMuted = false;
 
 void Act(TVolumeAction action) {
     switch (action) {
@@ -59,12 +61,21 @@ void Act(TVolumeAction action) {
 }  // namespace
 
 void FollowVolumeKeys() {
+    // A recorded game played again changes nothing of the player's.
+    if (game.replay) return;
+    // The name entry takes letters as typed text, and no volume key acts while a name is
+    // typed: their presses are dropped, so that none (an M typed in a name) acts later.
+    if (NameEntryShown()) {
+        for (const TVolumeKey& key : kVolumeKeys) KeyHit(key.code);
+        return;
+    }
     const TScreen screen = ScreenNow();
     bool pressed = false;
     for (const TVolumeKey& key : kVolumeKeys) {
         if (BelongsToTheScreen(key.code, screen)) continue;
         for (int presses = KeyHit(key.code); presses > 0; --presses) {
             Act(key.action);
+            steppedWhileMuted = soundSettings.muted && key.action != TVolumeAction::Mute;
             pressed = true;
         }
     }
@@ -76,8 +87,9 @@ void FollowVolumeKeys() {
 
 std::string VolumeNoticeText() {
     if (noticeFramesLeft <= 0) return "";
-    if (soundSettings.muted) return "Sound off";
-    return "Volume " + std::to_string(soundSettings.volume) + "/" + std::to_string(kVolumeSteps);
+    const std::string volume = std::to_string(soundSettings.volume) + "/" + std::to_string(kVolumeSteps);
+    if (soundSettings.muted) return steppedWhileMuted ? "Sound off - volume " + volume : "Sound off";
+    return "Volume " + volume;
 }
 
 void DrawVolumeNotice() {
@@ -111,4 +123,5 @@ void EndVolumeNoticeFrame() {
 void ResetVolumeKeys() {
     noticeFramesLeft = 0;
     noticeDrawnThisFrame = false;
+    steppedWhileMuted = false;
 }

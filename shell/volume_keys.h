@@ -2,15 +2,17 @@
 // equals (or the keypad's minus and plus) step the volume down and up. They are fixed keys,
 // not among the six the options screen rebinds, and none of the game's own keys is taken
 // by them. Each change is kept in "sound.opt" and shown for about a second as
-// "Volume 7/10" or "Sound off" in the bottom right corner, drawn like the heads-up text.
+// "Volume 7/10", "Sound off", or "Sound off - volume 6/10" for a step made while the sound
+// is off, in the bottom right corner, drawn like the heads-up text.
 //
 // Where a volume key is also something else, the other meaning wins:
 // - while a ship-control row of the options screen waits for its key, any key is the new
 //   binding, these too;
-// - while the game-over screen asks for a high-score name, M types an M (minus and equals
-//   type nothing there, so they still step the volume);
+// - while the game-over screen asks for a high-score name, none of them acts: the name
+//   takes typed letters (an M types an M) and their presses are dropped;
 // - in play, a key bound to a ship control is that control; on the other screens, where
 //   the ship is not steered, it is the volume key again.
+// A replay played back changes no volume: its keys are the recorded player's.
 #pragma once
 
 #include <string>

@@ -35,6 +35,9 @@ struct TGame {
     bool highScoreSaved = false;             // once this game's score went into the table
     int menuChoice = 1;                      // highlighted item: title menu 1..3, in-game menu 2..4
     bool replay = false;                     // a recorded game played again: it writes no file
+    int shipLostFrames = 0;                  // frames the ship-lost screen has been shown
+    int tableFloor = 0;                      // the table's lowest score as the frame began (read from outside)
+    bool pausedFromOutside = false;          // the pause came from the window's focus or a pad pulled out
 };
 extern TGame game;
 

@@ -24,6 +24,7 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "records/options_screen.h"
+#include "shell/flow.h"
 #include "shell/frame.h"
 #include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
@@ -96,7 +97,7 @@ protected:
         game.score = points;
         game.shipsLeft = 1;
         playField.shipList.First()->Destroy();
-        Frames(2);
+        Frames(kGameOverGuardFrames);  // the game-over screen takes presses from then on
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
         for (const char* letter : {"Z", "O", "E"}) {
             Type(letter);

@@ -50,6 +50,8 @@ void FlowTest::ReachGameOverWithScore(int finalScore) {
     Frames(1);
     ASSERT_EQ(game.shipsLeft, 0);
     game.score = finalScore;
+    // The game-over screen takes presses once it has been seen for a moment.
+    Frames(kGameOverGuardFrames);
 }
 
 TEST_F(FlowTest, NewGameGivesThreeShipsLevelOneAndABudgetOfAsteroidsClearOfTheShip) {
@@ -194,6 +196,7 @@ TEST_F(FlowTest, ContinueAfterALostShipAndGameOverBackToTheTitle) {
             EXPECT_EQ(shield.charge, 100.0f);
         }
     }
+    Frames(kGameOverGuardFrames);
     Tap(VK_SPACE);  // no continue on game over
     Frames(1);
     EXPECT_EQ(game.state, STATE_SHIP_LOST);
@@ -411,7 +414,7 @@ TEST_F(FlowTest, GameOverWithAHighScoreStoresTheTypedNameOnce) {
     EXPECT_EQ(highScores.names[0], "ZOE");
     EXPECT_EQ(highScores.scores[0], 600);
     EXPECT_TRUE(game.highScoreSaved);
-    SubmitHighScore();  // a second submission of the same game changes nothing
+    SubmitHighScore(nullptr);  // a second submission of the same game changes nothing
     EXPECT_EQ(highScores.names[1], "Tam");
     THighScoreTable onDisk = THighScoreTable::Load(highScoreFile);
     EXPECT_EQ(onDisk.names[0], "ZOE");

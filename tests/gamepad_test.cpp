@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -18,6 +19,7 @@
 #include "playfield/ship.h"
 #include "records/options.h"
 #include "records/options_screen.h"
+#include "shell/flow.h"
 #include "shell/frame.h"
 #include "records/high_scores.h"
 #include "records/options.h"
@@ -181,6 +183,7 @@ TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
         Frames(1);
         ASSERT_EQ(game.state, STATE_SHIP_LOST) << "ship " << lost;
         EXPECT_EQ(game.shipsLeft, 3 - lost);
+        if (lost == 3) Frames(kGameOverGuardFrames);  // game over takes presses after a moment
         Press(SDL_CONTROLLER_BUTTON_A);
         if (lost < 3) {
             ASSERT_EQ(game.state, STATE_PLAYING);
@@ -227,6 +230,7 @@ TEST_F(GamepadTest, PressesNoScreenReadsDoNotActLater) {
     Set(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false);
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     ASSERT_EQ(game.shipsLeft, 0);
+    Frames(kGameOverGuardFrames);
     for (const char* letter : {"A", "D", "A"}) {
         Type(letter);
         Frames(1);
@@ -367,7 +371,7 @@ TEST_F(GamepadTest, HeldOrHammeredAAsTheLastShipDiesShowsTheGameOver) {
         Frames(1);  // the frame the ship is lost in: the press is pumped at its end
         Release(keys[TControl::Shield]);
         if (!held) Set(SDL_CONTROLLER_BUTTON_A, false);
-        Frames(10);
+        Frames(kGameOverGuardFrames);
         ASSERT_EQ(game.state, STATE_SHIP_LOST) << "the game-over screen was skipped";
         EXPECT_EQ(game.playerName, "");
         if (held) Set(SDL_CONTROLLER_BUTTON_A, false);
@@ -380,6 +384,44 @@ TEST_F(GamepadTest, HeldOrHammeredAAsTheLastShipDiesShowsTheGameOver) {
     }
 }
 
+// A hammered A (10 to 20 presses a second, as a player firing at the end) through the loss of
+// the last ship: every press is a fresh one, yet none answers the game-over screen. The name
+// entry shows, and nothing is saved until the player answers it on purpose.
+TEST_F(GamepadTest, AHammeredAThroughTheLastLossLeavesTheNameEntryWaiting) {
+    for (const int framesPerPress : {3, 4, 6}) {  // 20, 15 and 10 presses a second
+        SCOPED_TRACE(std::to_string(60 / framesPerPress) + " presses a second");
+        ResetAsStartUp();
+        StartGame();
+        QuietField();
+        game.shipsLeft = 1;
+        game.score = 600;  // a high score: the name is asked for
+        auto hammer = [&](int frames) {
+            for (int frame = 0; frame < frames; ++frame) {
+                Set(SDL_CONTROLLER_BUTTON_A, frame % framesPerPress == 0);
+                Frames(1);
+            }
+        };
+        hammer(30);
+        shield.charge = 1;  // the shield overheats: the ship is lost in the next frame
+        Hold(keys[TControl::Shield]);
+        hammer(1);
+        Release(keys[TControl::Shield]);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
+        hammer(kGameOverGuardFrames - 2);
+        Set(SDL_CONTROLLER_BUTTON_A, false);
+        Frames(10);
+        EXPECT_EQ(game.state, STATE_SHIP_LOST) << "the hammering skipped the game over";
+        EXPECT_TRUE(NameEntryShown());
+        EXPECT_FALSE(std::filesystem::exists("highscores.dat")) << "an entry was saved before it was answered";
+        // Answered on purpose: a letter picked, then A.
+        Press(SDL_CONTROLLER_BUTTON_DPAD_UP);
+        Press(SDL_CONTROLLER_BUTTON_A);
+        EXPECT_EQ(game.state, STATE_TITLE);
+        EXPECT_EQ(THighScoreTable::Load("highscores.dat").names[0], "A");
+        std::filesystem::remove("highscores.dat");
+    }
+}
+
 // The name picked on the pad: up and down step the letter under the cursor (a new place
 // starts at A), right and left move the cursor, A keeps the name. The keyboard still types.
 TEST_F(GamepadTest, ANameIsPickedLetterByLetter) {
@@ -388,7 +430,7 @@ TEST_F(GamepadTest, ANameIsPickedLetterByLetter) {
     game.shipsLeft = 1;
     game.score = 600;
     playField.shipList.First()->Destroy();
-    Frames(2);
+    Frames(kGameOverGuardFrames);
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     ASSERT_EQ(game.shipsLeft, 0);
     struct TStep {
@@ -542,7 +584,8 @@ TEST_F(GamepadTest, MashingPlayKeysNeverEndsTheGameNorMovesAMenu) {
                 if (screen != answered) {
                     letGoOfEverything();
                     answered = screen;
-                    frameOfAnswer = frame + 3;
+                    // The game-over screen takes presses once it has been seen for a moment.
+                    frameOfAnswer = frame + 3 + (screen == TScreen::GameOver ? kGameOverGuardFrames : 0);
                 } else if (frame == frameOfAnswer) {
                     pressed = true;
                     if (screen == TScreen::Title && game.menuChoice != 1) {

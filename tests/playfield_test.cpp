@@ -223,7 +223,7 @@ TEST_F(PlayfieldTest, MissileVelocityIsEightAlongTheAnglePlusTheShooters) {
     EXPECT_FALSE(assets.missileImage.IsEmpty());
 }
 
-TEST(Degrees, WholeQuarterTurnsAreExactAndOtherAnglesAsBefore) {
+TEST(Degrees, WholeQuarterTurnsAreExactAndOtherAnglesCloseToTheLibrarys) {
     const struct {
         double degrees;
         double cosine, sine;
@@ -236,11 +236,11 @@ TEST(Degrees, WholeQuarterTurnsAreExactAndOtherAnglesAsBefore) {
         EXPECT_EQ(CosDeg(q.degrees), q.cosine) << q.degrees;
         EXPECT_EQ(SinDeg(q.degrees), q.sine) << q.degrees;
     }
-    // Anything else is the plain sine and cosine of the radians, to the last bit, so no
-    // motion of the game changes.
+    // Anything else is the sine and cosine of the radians, within a rounding or two of the
+    // C library's (the game's own, the same bits on every platform: tests/trig_test.cpp).
     for (const double degrees : {1.0, 30.0, 45.0, 89.5, 90.000001, 179.0, 269.9, 359.0, 361.0, -45.7, 1234.5}) {
-        EXPECT_EQ(CosDeg(degrees), std::cos(degrees * (M_PI / 180.0))) << degrees;
-        EXPECT_EQ(SinDeg(degrees), std::sin(degrees * (M_PI / 180.0))) << degrees;
+        EXPECT_NEAR(CosDeg(degrees), std::cos(degrees * (M_PI / 180.0)), 1e-15) << degrees;
+        EXPECT_NEAR(SinDeg(degrees), std::sin(degrees * (M_PI / 180.0)), 1e-15) << degrees;
     }
 }
 

@@ -2,7 +2,8 @@
 # --verify-replay as a player or a script runs it: exit 0 and "the same" for the games
 # recorded with the game, 1 for a file whose recorded score its game does not reach, and
 # 2 with one line on stderr for anything that is not a replay to play (cut, foreign, a
-# folder, a device, a huge file, nothing at all), never a crash or a hang.
+# folder, a device, a huge file, nothing at all, a game of older rules), never a crash or a
+# hang; with --format json, one JSON object on stdout saying the same.
 #
 #   tests/replay_cli_test.sh GAME SOURCE_DIR
 set -uo pipefail
@@ -39,7 +40,32 @@ expect_status() {
 
 expect_status "$fixtures/keyboard.replay" 0
 expect_status "$fixtures/pad.replay" 0
+expect_status "$fixtures/bot.replay" 0
 expect_status "$fixtures/wrong-score.replay" 1
+grep -q '^the game first differs from the recording at frame [0-9]*: the score is ' "$scratch/out" ||
+    fail "the wrong score is not named: $(cat "$scratch/out")"
+expect_status "$fixtures/options-twice-old-rules.replay" 2
+grep -q 'recorded by an older version of the rules' "$scratch/err" ||
+    fail "a replay of the old rules is not said to be one: $(cat "$scratch/err")"
+
+# The same answers as one JSON object, for programs (the score server reads these).
+expect_json() {
+    local file=$1 want=$2 status=0
+    shift 2
+    timeout -s KILL 60 "$game" --verify-replay "$file" --format json >"$scratch/out" 2>"$scratch/err" || status=$?
+    ((status == want)) || fail "$file, json: exit $status, not $want; out: $(cat "$scratch/out")"
+    [[ $(wc -l <"$scratch/out") == 1 ]] || fail "$file, json: not one line: $(cat "$scratch/out")"
+    local field
+    for field in "$@"; do
+        grep -qF -- "$field" "$scratch/out" || fail "$file, json: no $field in: $(cat "$scratch/out")"
+    done
+    echo "ok: $file --format json -> $status: $(cat "$scratch/out")"
+}
+expect_json "$fixtures/pad.replay" 0 '"verdict":"same"' '"score":114' '"frames":3535' '"firstDifferingFrame":null' \
+    '"recorded":{"score":114' '"verifierVersion":"'
+expect_json "$fixtures/wrong-score.replay" 1 '"verdict":"different"' '"recorded":{"score":59' '"firstDifferingFrame":'
+expect_json "$fixtures/options-twice-old-rules.replay" 2 '"verdict":"unreadable"' 'older version of the rules'
+expect_json /dev/null 2 '"verdict":"unreadable"'
 
 head -c 200 "$fixtures/keyboard.replay" >"$scratch/cut.replay"
 expect_status "$scratch/cut.replay" 2

@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
+#include <span>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -22,8 +26,12 @@
 #include "records/high_scores.h"
 #include "records/replay_file.h"
 #include "records/replay_store.h"
+#include "records/sound_settings.h"
+#include "shell/flow.h"
+#include "shell/frame.h"
 #include "shell/game.h"
 #include "shell/replay.h"
+#include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
 #include "tests/test_support.h"
@@ -37,7 +45,7 @@ namespace fs = std::filesystem;
 const fs::path kFixtures = fs::path(VORRAKAI_SOURCE_DIR) / "tests" / "replays";
 
 TReplayFrame FrameWith(std::initializer_list<int> down, std::initializer_list<std::pair<int, int>> hits,
-                       std::string typed, bool pad, bool paused, std::vector<int> clock) {
+                       std::string typed, bool pad, bool paused, std::vector<int> clock, std::uint32_t checksum = 0) {
     TReplayFrame frame;
     for (const int code : down) frame.down[code] = true;
     for (const auto& [code, count] : hits) {
@@ -48,6 +56,7 @@ TReplayFrame FrameWith(std::initializer_list<int> down, std::initializer_list<st
     frame.padLastUsed = pad;
     frame.pausedOutside = paused;
     frame.clockReadings = std::move(clock);
+    frame.checksum = checksum;
     return frame;
 }
 
@@ -66,8 +75,10 @@ void SetFrames(TReplay& replay, const std::vector<TReplayFrame>& frames) {
 }
 
 bool SameFrame(const TReplayFrame& a, const TReplayFrame& b) {
-    return a.down == b.down && a.hitChanges == b.hitChanges && a.textKept == b.textKept && a.textAdded == b.textAdded &&
-           a.padLastUsed == b.padLastUsed && a.pausedOutside == b.pausedOutside && a.clockReadings == b.clockReadings;
+    return a.down == b.down && a.hitChanges == b.hitChanges && a.padActionChanges == b.padActionChanges &&
+           a.textKept == b.textKept && a.textAdded == b.textAdded && a.padLastUsed == b.padLastUsed &&
+           a.pausedOutside == b.pausedOutside && a.clockReadings == b.clockReadings && a.tableFloor == b.tableFloor &&
+           a.optionsReadings == b.optionsReadings && a.checksum == b.checksum;
 }
 
 TReplay SmallReplay() {
@@ -78,12 +89,17 @@ TReplay SmallReplay() {
     replay.frameCount = 3;
     replay.score = 1234;
     replay.name = "ACE";
-    replay.checksumInterval = 2;
-    replay.checksums = {7, 8};
-    SetFrames(replay, {FrameWith({}, {}, "", false, false, {100000, 100000}),
-                       FrameWith({37, 162}, {{162, 1}}, "", false, false, {100016}),
-                       FrameWith({162}, {{13, 2}, {65, 1}, {162, 0}}, "AB", true, true, {100033, 99000, 2000000000}),
-                       FrameWith({}, {}, "", false, false, {})});
+    std::vector<TReplayFrame> frames = {
+        FrameWith({}, {}, "", false, false, {100000, 100000}),
+        FrameWith({37, 162}, {{162, 1}}, "", false, false, {100016}, 7),
+        FrameWith({162}, {{13, 2}, {65, 1}, {162, 0}}, "AB", true, true, {100033, 99000, 2000000000}, 8),
+        FrameWith({}, {}, "", false, false, {}, 0xFFFFFFFFu)};
+    // The table's lowest score as each frame began: the tape keeps only its changes.
+    for (const int at : {0, 1}) frames[at].tableFloor = 130;
+    for (const int at : {2, 3}) frames[at].tableFloor = -5;
+    frames[2].padActionChanges = {{0, 2}, {4, 1}};
+    frames[2].optionsReadings = {0, 90, 160, 38, 40, 37, 39};
+    SetFrames(replay, frames);
     return replay;
 }
 
@@ -98,14 +114,18 @@ TEST(ReplayFile, WhatIsWrittenReadsBackTheSame) {
     EXPECT_EQ(read.frameCount, written.frameCount);
     EXPECT_EQ(read.score, written.score);
     EXPECT_EQ(read.name, written.name);
-    EXPECT_EQ(read.checksums, written.checksums);
+    EXPECT_EQ(read.frameData, written.frameData);
     const auto before = FramesOf(written), after = FramesOf(read);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(SameFrame(after[i], before[i])) << "frame " << i;
+    // The header alone reads from the first bytes of the file.
+    const std::vector<std::uint8_t> bytes = EncodeReplay(written);
+    TReplay header;
+    ASSERT_TRUE(PeekReplayHeader(std::span(bytes).first(64), header));
+    EXPECT_EQ(header.score, 1234);
+    EXPECT_EQ(header.name, "ACE");
 }
 
-// A frame keeps only what changed since the last handler; the table comes back whole,
-// stale presses, a flushed key and typing after a pending text included.
 TEST(ReplayFile, AFramesKeysComeBackWholeFromWhatTheLastFrameLeft) {
     TKeyTable before;
     before.hits[VK_UP] = 3;      // pending, nobody asked
@@ -162,9 +182,9 @@ TEST(ReplayFile, ADamagedCutOrForeignFileIsRefusedWithOneLine) {
     };
     const TCase cases[] = {
         {"no seed", [](TReplay& r) { r.seed = 0; }, "no seed"},
-        {"a checksum missing", [](TReplay& r) { r.checksums.pop_back(); }, "checksums"},
+        {"a checksum missing", [](TReplay& r) { r.frameData.pop_back(); }, "frames"},
         {"a frame more than it says", [](TReplay& r) { r.frameCount = 2; }, "frames"},
-        {"a frame less than it says", [](TReplay& r) { r.frameCount = 4; }, "checksums"},
+        {"a frame less than it says", [](TReplay& r) { r.frameCount = 4; }, "frames"},
         {"an options row the screen has not", [](TReplay& r) { r.optionsRow = 11; }, "options row"},
         {"a record with an unknown flag", [](TReplay& r) { r.frameData.push_back(0x80); }, "frames"},
     };
@@ -181,10 +201,14 @@ TEST(ReplayFile, ADamagedCutOrForeignFileIsRefusedWithOneLine) {
     const std::string png = "\x89PNG\r\n\x1a\n0000000000000000";
     EXPECT_FALSE(DecodeReplay(std::vector<std::uint8_t>(png.begin(), png.end()), read, error));
     EXPECT_EQ(error, "not a Vorrakai replay");
-    std::vector<std::uint8_t> newer = good;
-    newer[8] = 2;
-    EXPECT_FALSE(DecodeReplay(newer, read, error));
-    EXPECT_NE(error.find("format 2"), std::string::npos) << error;
+    // A replay of other rules is whole but not this game's to judge, and says so.
+    for (const std::uint8_t format : {std::uint8_t{1}, std::uint8_t{kReplayFormat + 1}}) {
+        std::vector<std::uint8_t> other = good;
+        other[8] = format;
+        EXPECT_FALSE(DecodeReplay(other, read, error));
+        EXPECT_TRUE(IsOtherRulesError(error)) << error;
+        EXPECT_NE(error.find(format == 1 ? "older version of the rules" : "newer version"), std::string::npos) << error;
+    }
 }
 
 // A player at the keyboard or on a pad, pressing at random but like a player: turning,
@@ -237,7 +261,8 @@ protected:
     }
 
     // Plays one game from the title to its end; the frames it took.
-    int PlayAGame(unsigned seed, bool onPad) {
+    using TTyping = std::vector<std::pair<SDL_Scancode, const char*>>;
+    int PlayAGame(unsigned seed, bool onPad, const TTyping& name = {{SDL_SCANCODE_A, "ACE"}}) {
         std::mt19937 random(seed);
         auto chance = [&random](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
         int turn = 0, frame = 0;
@@ -314,9 +339,11 @@ protected:
                 case STATE_SHIP_LOST:
                     if (game.shipsLeft > 0) {
                         if (chance(0.05)) tap(SDL_SCANCODE_SPACE, SDL_CONTROLLER_BUTTON_A);
-                    } else if (highScores.IsHighScore(game.score) && !typedName && !onPad) {
+                    } else if (NameEntryShown() && !typedName && !onPad) {
+                        // Typed once the screen takes presses.
+                        if (game.shipLostFrames < kGameOverGuardFrames) break;
                         typedName = true;
-                        PressOnKeyboard(SDL_SCANCODE_A, "ACE");
+                        for (const auto& [key, text] : name) PressOnKeyboard(key, text);
                     } else if (chance(0.05)) {
                         tap(SDL_SCANCODE_RETURN, SDL_CONTROLLER_BUTTON_A);
                     }
@@ -379,7 +406,8 @@ TEST_F(ReplayGames, AGameOnTheKeyboardOrThePadPlaysAgainToTheSameEndDrawnOrNot) 
         for (const bool drawn : {false, true}) {
             const TReplayOutcome outcome = PlayBack(recorded, drawn);
             EXPECT_TRUE(outcome.matches) << "score " << outcome.score << " of " << score << ", frames "
-                                         << outcome.frames << " of " << recorded.frameCount << (drawn ? ", drawn" : "");
+                                         << outcome.frames << " of " << recorded.frameCount << (drawn ? ", drawn" : "")
+                                         << "; at frame " << outcome.firstDifferingFrame << ": " << outcome.difference;
             EXPECT_EQ(outcome.firstDifferingFrame, -1);
         }
         // Playing it wrote nothing: the last game's file is still the recorded one.
@@ -398,22 +426,331 @@ TEST_F(ReplayGames, AGameOnTheKeyboardOrThePadPlaysAgainToTheSameEndDrawnOrNot) 
     }
 }
 
-TEST_F(ReplayGames, AChangedInputShowsAtTheFirstChecksumAfterIt) {
-    PlayAGame(5, false);
-    TReplay replay = LastRecordedGame();
-    std::vector<TReplayFrame> frames = FramesOf(replay);
-    // The ship turns left from frame 130 to 140 where the player did not (the first ship is
-    // in play then: the pause comes at 300).
-    for (int frame = 130; frame < 140; ++frame) frames[frame].down[VK_LEFT] = !frames[frame].down[VK_LEFT];
-    SetFrames(replay, frames);
-    const TReplayOutcome outcome = PlayBack(replay, false);
-    EXPECT_FALSE(outcome.matches);
-    EXPECT_EQ(outcome.firstDifferingFrame, 180);
+// Every frame's state is checked: a changed input shows in the very frame it acts in, even
+// when the game comes back in step soon after; and every recorded value of the ending counts.
+// A program at the keys: fire tapped in every frame, turning all the while, the shield up
+// whenever it can be: a game full of bursts of sparks. It is a game the game could have
+// recorded (one press a frame), and it verifies like any other; it is also the heaviest
+// game to check (bench/replay_bench.cpp).
+TEST_F(ReplayGames, AGameOfABotFiringEveryFramePlaysAgainToTheSameEnd) {
+    game.menuChoice = 1;
+    Tap(VK_RETURN);
+    Hold(VK_LEFT);
+    int frame = 0;
+    for (; frame < 60 * 60 * 5 && (frame < 3 || game.state != STATE_TITLE); ++frame) {
+        AdvanceManualClockMicroseconds(16667);
+        Frames(1);
+        switch (game.state) {
+            case STATE_PLAYING:
+                Tap(keys[TControl::Fire]);
+                if (shield.charge > 60 && (frame / 90) % 2 == 0) {
+                    Hold(keys[TControl::Shield]);
+                } else {
+                    Release(keys[TControl::Shield]);
+                }
+                break;
+            case STATE_SHIP_LOST:
+                Release(keys[TControl::Shield]);
+                if (game.shipsLeft > 0) Tap(VK_SPACE);
+                if (game.shipsLeft == 0 && game.shipLostFrames >= kGameOverGuardFrames) Tap(VK_RETURN);
+                break;
+            default: break;
+        }
+    }
+    Release(VK_LEFT);
+    Frames(1);
+    ASSERT_EQ(game.state, STATE_TITLE) << "the bot's game did not end in " << frame << " frames";
+    const TReplay recorded = LastRecordedGame();
+    const TReplayOutcome outcome = PlayBack(recorded, false);
+    EXPECT_TRUE(outcome.matches) << "at frame " << outcome.firstDifferingFrame << ": " << outcome.difference;
+    if (std::getenv("VORRAKAI_RECORD_FIXTURES") != nullptr) {
+        ASSERT_TRUE(WriteReplayFile((kFixtures / "bot.replay").string(), recorded));
+    }
+}
 
-    // A recorded score that the game does not reach.
-    replay = LastRecordedGame();
-    replay.score += 1;
-    EXPECT_FALSE(PlayBack(replay, false).matches);
+TEST_F(ReplayGames, AnythingChangedShowsAtTheFrameItActsIn) {
+    PlayAGame(5, false);
+    const TReplay recorded = LastRecordedGame();
+    ASSERT_TRUE(PlayBack(recorded, false).matches);
+    const std::vector<TReplayFrame> frames = FramesOf(recorded);
+    const struct {
+        const char* what;
+        std::function<void(TReplay&, std::vector<TReplayFrame>&)> change;
+        std::int64_t frame;  // -1: the end of the game
+        const char* says;
+    } cases[] = {
+        // The ship turns left from frame 130 to 140 where the player did not (the first ship
+        // is in play then: the pause comes at 300).
+        {"a turn",
+         [](TReplay&, std::vector<TReplayFrame>& f) {
+             for (int frame = 130; frame < 140; ++frame) f[frame].down[VK_LEFT] = !f[frame].down[VK_LEFT];
+         },
+         130, "state"},
+        // Fire pressed in frame 3: a missile flies a few frames and leaves, then all is as before.
+        {"a shot", [](TReplay&, std::vector<TReplayFrame>& f) { f[3].hitChanges.emplace_back(VK_LCONTROL, 1); }, 3,
+         "state"},
+        {"a state checksum", [](TReplay&, std::vector<TReplayFrame>& f) { f[500].checksum ^= 1; }, 500, "state"},
+        {"the score", [](TReplay& r, std::vector<TReplayFrame>&) { r.score += 1; }, -1, "score"},
+        {"the name", [](TReplay& r, std::vector<TReplayFrame>&) { r.name = "CHEAT"; }, -1, "name"},
+        {"the ending", [](TReplay& r, std::vector<TReplayFrame>&) { r.ending = TReplayEnding::ExitGame; }, -1,
+         "another way"},
+        {"a frame less",
+         [](TReplay& r, std::vector<TReplayFrame>& f) {
+             f.pop_back();
+             --r.frameCount;
+         },
+         -1, "had not ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TReplay replay = recorded;
+        std::vector<TReplayFrame> changed = frames;
+        c.change(replay, changed);
+        SetFrames(replay, changed);
+        const TReplayOutcome outcome = PlayBack(replay, false);
+        EXPECT_FALSE(outcome.matches);
+        EXPECT_EQ(outcome.firstDifferingFrame, c.frame < 0 ? std::int64_t{replay.frameCount} : c.frame);
+        EXPECT_NE(outcome.difference.find(c.says), std::string::npos) << outcome.difference;
+    }
+}
+
+// The options screen opened a second time from the in-game menu, with Pause pressed in the
+// same frame: a press made for the menu never acts on a later screen, and the replay must
+// see the same. It once did not: the replay lost track of which screen had the keys, kept
+// the stray Pause, and paused the game when play came back.
+TEST_F(ReplayGames, TheOptionsScreenOpenedTwiceGetsTheSameKeysInTheReplay) {
+    SetPresentHook([] { AdvanceManualClockMicroseconds(16667); });
+    auto tap = [](std::initializer_list<int> codes) {
+        for (const int code : codes) Tap(code);
+        Frames(2);
+    };
+    StartGame();
+    Frames(10);
+    tap({VK_ESCAPE});  // the in-game menu, on Options
+    tap({VK_RETURN});
+    ASSERT_EQ(game.state, STATE_OPTIONS);
+    tap({VK_ESCAPE});  // back to the menu
+    ASSERT_EQ(game.state, STATE_GAME_MENU);
+    tap({VK_PAUSE, VK_RETURN});  // Options again, with a Pause the menu does not read
+    ASSERT_EQ(game.state, STATE_OPTIONS);
+    tap({VK_ESCAPE});  // back to the menu, and to play
+    tap({VK_ESCAPE});
+    Frames(20);
+    EXPECT_EQ(game.state, STATE_PLAYING) << "the Pause pressed for the menu acted in play";
+    tap({VK_ESCAPE});
+    tap({VK_DOWN});  // Exit Game
+    tap({VK_RETURN});
+    ASSERT_TRUE(game.quit);
+    const TReplayOutcome outcome = PlayBack(LastRecordedGame(), false);
+    EXPECT_TRUE(outcome.matches) << "at frame " << outcome.firstDifferingFrame << ": " << outcome.difference;
+
+    // The game recorded by the first release in which this showed: a replay of the old rules,
+    // which this game refuses to judge rather than calls different.
+    TReplay old;
+    std::string error;
+    EXPECT_FALSE(ReadReplayFile((kFixtures / "options-twice-old-rules.replay").string(), old, error));
+    EXPECT_TRUE(IsOtherRulesError(error)) << error;
+}
+
+// The recording is complete: whatever a player does on any screen, with keys, a pad, the
+// window's focus, an options file that cannot be written, and a high-score table that
+// another copy of the game changes in the middle of play, the game played again from its
+// recording is the same game in every frame. Each mash is a different player.
+TEST_F(ReplayGames, AnyInputOnAnyScreenIsRecordedCompletely) {
+    Plug();
+    const SDL_Scancode keysMashed[] = {
+        SDL_SCANCODE_LCTRL, SDL_SCANCODE_LSHIFT, SDL_SCANCODE_UP,        SDL_SCANCODE_DOWN,  SDL_SCANCODE_LEFT,
+        SDL_SCANCODE_RIGHT, SDL_SCANCODE_RETURN, SDL_SCANCODE_ESCAPE,    SDL_SCANCODE_SPACE, SDL_SCANCODE_PAUSE,
+        SDL_SCANCODE_M,     SDL_SCANCODE_Q,      SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_MINUS, SDL_SCANCODE_A};
+    const SDL_GameControllerButton buttonsMashed[] = {
+        SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_B,          SDL_CONTROLLER_BUTTON_BACK,
+        SDL_CONTROLLER_BUTTON_START,     SDL_CONTROLLER_BUTTON_DPAD_UP,    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+        SDL_CONTROLLER_BUTTON_DPAD_LEFT, SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+    std::uint32_t framesChecked = 0;
+    int gameOvers = 0, named = 0, optionsVisits = 0;
+    for (unsigned seed = 11; seed <= 20; ++seed) {
+        SCOPED_TRACE("player " + std::to_string(seed));
+        std::mt19937 random(seed);
+        auto chance = [&random](int inHundred) { return static_cast<int>(random() % 100) < inHundred; };
+        // A file in the way of "game.opt" for some players: their saves fail and read back
+        // what the file held.
+        if (seed % 2 == 0) fs::create_directory("game.opt");
+        // A table any score enters for others: their games end at the name entry.
+        if (seed % 3 != 0) {
+            TBytes table;
+            for (int place = 0; place < kHighScorePlaces; ++place)
+                table.insert(table.end(), {0xFF, 0xFF, 0xFF, 0xFF, '\r', '\n'});
+            WriteFileBytes(highScoreFile, table);
+            LoadHighScores();
+        }
+        game.menuChoice = 1;
+        Tap(VK_RETURN);
+        int framesPlayed = 0;
+        for (int frame = 0; frame < 20000 && (frame < 3 || game.state != STATE_TITLE); ++frame, ++framesPlayed) {
+            AdvanceManualClockMicroseconds(16667 + static_cast<int>(random() % 4000));
+            // Anything, but what would choose Exit Game in the in-game menu (Enter or A on it,
+            // or Down with them from Options): the mash is to reach every screen, game over
+            // and the options screen included.
+            const bool inMenu = game.state == STATE_GAME_MENU;
+            const bool noChoosing = inMenu && game.menuChoice != 2;
+            const bool noDown = inMenu && game.menuChoice == 2;
+            auto allowed = [&](SDL_Scancode key) {
+                return !(noChoosing && key == SDL_SCANCODE_RETURN) && !(noDown && key == SDL_SCANCODE_DOWN);
+            };
+            for (const SDL_Scancode key : keysMashed) {
+                if (chance(2) && allowed(key)) KeyEvent(key, true);
+                if (chance(6)) KeyEvent(key, false);
+            }
+            if (chance(3)) {
+                SDL_Event typed{};
+                typed.type = SDL_TEXTINPUT;
+                std::strcpy(typed.text.text, chance(50) ? "M" : "a-");
+                SDL_PushEvent(&typed);
+            }
+            for (const SDL_GameControllerButton button : buttonsMashed) {
+                const bool refused = (noChoosing && button == SDL_CONTROLLER_BUTTON_A) ||
+                                     (noDown && button == SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+                if (chance(2) && !refused) Button(button, true);
+                if (chance(8)) Button(button, false);
+            }
+            if (noChoosing) {
+                KeyEvent(SDL_SCANCODE_RETURN, false);
+                Button(SDL_CONTROLLER_BUTTON_A, false);
+            }
+            if (noDown) {
+                KeyEvent(SDL_SCANCODE_DOWN, false);
+                Button(SDL_CONTROLLER_BUTTON_DPAD_DOWN, false);
+                Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
+            }
+            if (chance(2)) Lean(SDL_CONTROLLER_AXIS_LEFTX, static_cast<int>(random() % 65535) - 32767);
+            if (chance(2)) Lean(SDL_CONTROLLER_AXIS_LEFTY, static_cast<int>(random() % 65535) - 32767);
+            if (chance(1)) {
+                SDL_Event focus{};
+                focus.type = SDL_WINDOWEVENT;
+                focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+                SDL_PushEvent(&focus);
+            }
+            // Another copy of the game saves a better table now and then.
+            if (chance(1)) highScores.scores[4] += static_cast<int>(random() % 50);
+            // The shield held long and often, so that ships overheat and the game comes to its
+            // end (by the rules alone: nothing is put into the game from outside but input).
+            if (chance(3)) KeyEvent(SDL_SCANCODE_LSHIFT, true);
+            const bool optionsBefore = game.state == STATE_OPTIONS;
+            Frames(1);
+            optionsVisits += !optionsBefore && game.state == STATE_OPTIONS ? 1 : 0;
+            if (game.quit) break;
+        }
+        for (const SDL_Scancode key : keysMashed) KeyEvent(key, false);
+        for (const SDL_GameControllerButton button : buttonsMashed) Button(button, false);
+        Lean(SDL_CONTROLLER_AXIS_LEFTX, 0);
+        Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
+        Frames(1);
+        const TReplay recorded = LastRecordedGame();
+        framesChecked += recorded.frameCount;
+        EXPECT_EQ(LastRecordingLeaks(), 0u) << "the state changed between frames outside the recording";
+        gameOvers += recorded.ending == TReplayEnding::GameOver ? 1 : 0;
+        named += recorded.name.empty() ? 0 : 1;
+        const TReplayOutcome outcome = PlayBack(recorded, false);
+        EXPECT_TRUE(outcome.matches) << framesPlayed << " frames played, " << recorded.frameCount
+                                     << " recorded; at frame " << outcome.firstDifferingFrame << ": "
+                                     << outcome.difference;
+        fs::remove_all("game.opt");
+        fs::remove(highScoreFile);
+        ResetAsStartUp();
+        game.quit = false;
+    }
+    EXPECT_GT(framesChecked, 3000u) << "the players hardly played";
+    EXPECT_GE(gameOvers, 3) << "too few games reached game over";
+    EXPECT_GE(named, 2) << "too few names were typed or picked";
+    EXPECT_GE(optionsVisits, 3) << "too few visits of the options screen";
+}
+
+// What a replay must show to count as a game the game could have played: the clock read
+// wherever the rules read it, never backwards, never faster than the frames can be shown,
+// no key pressed twice within a frame, no more frames than a game can last. A program can
+// still play a game well; a replay cannot prove a person played it.
+TEST_F(ReplayGames, AReplayNoGameCouldHaveRecordedIsRefusedWithTheFrameAndTheReason) {
+    PlayAGame(5, false);
+    const TReplay recorded = LastRecordedGame();
+    const std::vector<TReplayFrame> frames = FramesOf(recorded);
+    const struct {
+        const char* what;
+        std::function<void(std::vector<TReplayFrame>&)> change;
+        const char* says;
+    } cases[] = {
+        {"no clock at all",
+         [](std::vector<TReplayFrame>& f) {
+             for (auto& frame : f) frame.clockReadings.clear();
+         },
+         "no reading"},
+        {"the clock backwards",
+         [](std::vector<TReplayFrame>& f) {
+             for (std::size_t i = 200; i < f.size(); ++i) {
+                 for (int& reading : f[i].clockReadings) reading -= 5000;
+             }
+         },
+         "backwards"},
+        {"the clock too fast",
+         [](std::vector<TReplayFrame>& f) {
+             const int start = f[0].clockReadings.empty() ? 0 : f[0].clockReadings[0];
+             for (std::size_t i = 0; i < f.size(); ++i) {
+                 for (int& reading : f[i].clockReadings) reading = start + static_cast<int>(i) * 8;
+             }
+         },
+         "faster than the frames"},
+        {"fire three times in a frame",
+         [](std::vector<TReplayFrame>& f) { f[150].hitChanges.emplace_back(VK_LCONTROL, 3); }, "3 times in one frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TReplay replay = recorded;
+        std::vector<TReplayFrame> changed = frames;
+        c.change(changed);
+        SetFrames(replay, changed);
+        const TReplayOutcome outcome = PlayBack(replay, false);
+        EXPECT_FALSE(outcome.matches);
+        EXPECT_GE(outcome.firstDifferingFrame, 0);
+        EXPECT_NE(outcome.difference.find(c.says), std::string::npos) << outcome.difference;
+    }
+    // Longer than any game: refused before a frame is played.
+    TReplay endless = recorded;
+    endless.frameCount = kMostReplayFrames + 1;
+    const TReplayOutcome outcome = PlayBack(endless, false);
+    EXPECT_FALSE(outcome.matches);
+    EXPECT_EQ(outcome.frames, 0u);
+    EXPECT_NE(outcome.difference.find("longer than 12 hours"), std::string::npos) << outcome.difference;
+}
+
+// A game whose name holds M, minus and equals (keys that are the volume's elsewhere), played
+// again: the folder is as it was, byte for byte. Nothing a replay replays writes a file.
+TEST_F(ReplayGames, AReplayOfANameTypedWithVolumeKeysWritesNothing) {
+    // A table any score enters.
+    TBytes table;
+    for (int place = 0; place < kHighScorePlaces; ++place)
+        table.insert(table.end(), {0xFF, 0xFF, 0xFF, 0xFF, '\r', '\n'});
+    WriteFileBytes(highScoreFile, table);
+    LoadHighScores();
+    PlayAGame(5, false,
+              {{SDL_SCANCODE_M, "m"}, {SDL_SCANCODE_MINUS, "-"}, {SDL_SCANCODE_EQUALS, "="}, {SDL_SCANCODE_M, "M"}});
+    ASSERT_EQ(game.state, STATE_TITLE);
+    const TReplay recorded = LastRecordedGame();
+    EXPECT_EQ(recorded.name, "MM");
+    EXPECT_FALSE(soundSettings.muted) << "an M typed into the name turned the sound off";
+    EXPECT_EQ(soundSettings.volume, kVolumeSteps) << "minus typed into the name turned the sound down";
+    // What the folder holds now, name by name.
+    auto folder = [] {
+        std::map<std::string, TBytes> files;
+        for (const auto& entry : fs::directory_iterator(".")) {
+            files[entry.path().filename().string()] = ReadFileBytes(entry.path().string());
+        }
+        return files;
+    };
+    const auto before = folder();
+    const TReplayOutcome outcome = PlayBack(recorded, false);
+    EXPECT_TRUE(outcome.matches) << outcome.difference;
+    Frames(5);
+    EXPECT_EQ(folder(), before);
+    EXPECT_FALSE(soundSettings.muted);
 }
 
 // A game in which the player rebinds Fire on the options screen and saves: played again, the
@@ -424,6 +761,8 @@ TEST_F(ReplayGames, OptionsSavedInARecordedGameAreReplayedWithoutTouchingThePlay
         Tap(code);
         Frames(2);
     };
+    // The clock moves a frame's time each frame, as the real game's does.
+    SetPresentHook([] { AdvanceManualClockMicroseconds(16667); });
     StartGame();
     Frames(10);
     tap(VK_ESCAPE);  // the in-game menu, on Options
@@ -462,7 +801,8 @@ TEST_F(ReplayGames, OptionsSavedInARecordedGameAreReplayedWithoutTouchingThePlay
     StartReplay(recorded, TReplayUse::Attract);
     while (ReplayPlaying()) Frames(1);
     EXPECT_TRUE(ReplayOutcome().matches) << "score " << ReplayOutcome().score << " of " << recorded.score << ", frames "
-                                         << ReplayOutcome().frames << " of " << recorded.frameCount;
+                                         << ReplayOutcome().frames << " of " << recorded.frameCount << ": "
+                                         << ReplayOutcome().difference;
     EXPECT_EQ(ReplayOutcome().firstDifferingFrame, -1);
     EXPECT_EQ(ReadFileBytes("game.opt"), file);
     EXPECT_EQ(keys[TControl::Fire], 'X');
@@ -473,7 +813,7 @@ TEST_F(ReplayGames, OptionsSavedInARecordedGameAreReplayedWithoutTouchingThePlay
 // The fixtures, recorded with the game: a change of the rules that changes them must be
 // deliberate (record them again with VORRAKAI_RECORD_FIXTURES=1 and say why).
 TEST_F(ReplayGames, TheRecordedFixturesStillPlayTheSameGame) {
-    for (const char* name : {"keyboard.replay", "pad.replay"}) {
+    for (const char* name : {"keyboard.replay", "pad.replay", "bot.replay"}) {
         TReplay replay;
         std::string error;
         ASSERT_TRUE(ReadReplayFile((kFixtures / name).string(), replay, error)) << name << ": " << error;
@@ -546,50 +886,88 @@ TEST_F(ReplayGames, WithNoGameRecordedTheTitleShowsTheOneThatCameWithTheGame) {
     EXPECT_FALSE(ReplayPlaying());
 }
 
-// The table's replays follow their entries as the table changes.
-TEST(ReplayStore, EachPlaceKeepsTheReplayOfItsEntry) {
+// The table's games follow their entries as the table changes: each entry's game is there
+// under a name of its own, and the game of an entry that left the table goes.
+TEST(ReplayStore, EachEntryKeepsItsGameAsTheTableChanges) {
     TTemporaryFolder folder;
-    auto replayOf = [](std::int32_t score, const std::string& name) {
+    auto gameOf = [](std::int32_t score, const std::string& name) {
         TReplay replay = SmallReplay();
         replay.score = score;
         replay.name = name;
-        return replay;
+        return EncodeReplay(replay);
     };
-    THighScoreTable table;
-    table.scores = {500, 400, 300, 200, 100};
-    table.names = {"A", "B", "C", "D", "E"};
-    ArrangeTableReplays(table, {replayOf(500, "A"), replayOf(400, "B"), replayOf(300, "C"), replayOf(100, "E")});
-    auto placeHolds = [](int place) {
-        TReplay replay;
-        std::string error;
-        if (!ReadReplayFile(TableReplayFile(place), replay, error)) return std::string("none");
-        return replay.name + std::to_string(replay.score);
+    // What the folder holds: "NAMEscore" for each game, in name order.
+    auto games = [] {
+        std::multiset<std::string> found;
+        for (const TStoredReplay& stored : ListTableReplays("")) {
+            found.insert(stored.header.name + std::to_string(stored.header.score));
+        }
+        return found;
     };
-    EXPECT_EQ(placeHolds(1), "A500");
-    EXPECT_EQ(placeHolds(4), "none");
-    EXPECT_EQ(placeHolds(5), "E100");
+    // A table of nobodies, which any score beats.
+    TBytes empty;
+    for (int place = 0; place < kHighScorePlaces; ++place) empty.insert(empty.end(), {0, 0, 0, 0, '\r', '\n'});
+    WriteFileBytes(highScoreFile, empty);
+    THighScoreTable table = THighScoreTable::Load(highScoreFile);
+    auto enter = [&](int score, const std::string& name) {
+        ASSERT_TRUE(table.InsertAndSave(score, name, highScoreFile, TFileLock::TWait::Briefly, gameOf(score, name)));
+    };
+    enter(600, "A");
+    enter(300, "B");
+    enter(200, "C");
+    EXPECT_EQ(games(), (std::multiset<std::string>{"A600", "B300", "C200"}));
+    // Better games push C out of the table, and its game goes with it.
+    enter(700, "D");
+    enter(650, "E");
+    enter(640, "F");
+    EXPECT_EQ(games(), (std::multiset<std::string>{"D700", "E650", "F640", "A600", "B300"}));
+    // The same game entered twice: two entries, one file for both; B leaves.
+    enter(650, "E");
+    EXPECT_EQ(games(), (std::multiset<std::string>{"D700", "E650", "F640", "A600"}));
+    // Every file's name says its score and name, and its bytes are the game.
+    for (const TStoredReplay& stored : ListTableReplays("")) {
+        const TBytes bytes = ReadFileBytes(stored.name);
+        EXPECT_EQ(stored.name, TableReplayName(bytes, stored.header.score, stored.header.name));
+    }
+}
 
-    // A new game at place 2: B and C move down, E drops out, D had none.
-    table.scores = {500, 450, 400, 300, 200};
-    table.names = {"A", "N", "B", "C", "D"};
-    ArrangeTableReplays(table, {replayOf(450, "N")});
-    const char* expected[] = {"A500", "N450", "B400", "C300", "none"};
-    for (int place = 1; place <= 5; ++place) EXPECT_EQ(placeHolds(place), expected[place - 1]) << "place " << place;
-
-    // Something of the player's at a place's name is left as it was, link or folder.
+// Nothing but this game's own files is ever removed: a link, a folder or a file of the
+// player's under a table game's name, a game of other rules, and the old place files stay.
+TEST(ReplayStore, OnlyItsOwnFilesAreEverRemoved) {
+    TTemporaryFolder folder;
+    TReplay replay = SmallReplay();
+    replay.score = 100;
+    replay.name = "X";
+    const TBytes bytes = EncodeReplay(replay);
+    const std::string name = TableReplayName(bytes, 100, "X");
     fs::create_directory("elsewhere");
-    WriteFileBytes("elsewhere/keep", {1, 2, 3});
-    fs::remove(TableReplayFile(5));
-    fs::create_symlink("elsewhere/keep", TableReplayFile(5));
-    fs::remove(TableReplayFile(4));
-    fs::create_directory(TableReplayFile(4));
-    const std::string linkBefore = WhatStandsAt(TableReplayFile(5));
-    table.scores = {500, 450, 400, 0, 0};
-    table.names = {"A", "N", "B", "", ""};
-    ArrangeTableReplays(table, {});
-    EXPECT_EQ(WhatStandsAt(TableReplayFile(5)), linkBefore);
-    EXPECT_TRUE(fs::is_directory(TableReplayFile(4)));
-    EXPECT_EQ(ReadFileBytes("elsewhere/keep"), (TBytes{1, 2, 3}));
+    WriteFileBytes("elsewhere/keep", bytes);
+    fs::create_symlink("elsewhere/keep", name);
+    fs::create_directory(TableReplayName(EncodeReplay(SmallReplay()), 1234, "ACE"));
+    TBytes other = bytes;
+    other[8] = 1;  // recorded by older rules
+    const std::string otherName = TableReplayName(other, 100, "X");
+    WriteFileBytes(otherName, other);
+    WriteFileBytes("highscore-1.replay", other);
+    TBytes renamed = bytes;
+    const std::string wrongName = "highscore-100-X-0123456789abcdef.replay";  // not what its bytes say
+    WriteFileBytes(wrongName, renamed);
+    const std::string linkBefore = WhatStandsAt(name);
+    RemoveUnmatchedTableReplays("", THighScoreTable::Load(highScoreFile));
+    EXPECT_EQ(WhatStandsAt(name), linkBefore);
+    EXPECT_TRUE(fs::is_directory(TableReplayName(EncodeReplay(SmallReplay()), 1234, "ACE")));
+    EXPECT_EQ(ReadFileBytes("elsewhere/keep"), bytes);
+    EXPECT_TRUE(fs::exists(otherName));
+    EXPECT_TRUE(fs::exists("highscore-1.replay"));
+    EXPECT_TRUE(fs::exists(wrongName));
+    // A file of this game's own making that no entry matches goes.
+    TReplay nobody = SmallReplay();
+    nobody.score = 1;
+    nobody.name = "NOBODY";
+    ASSERT_TRUE(WriteTableReplay("", EncodeReplay(nobody), 1, "NOBODY"));
+    ASSERT_TRUE(fs::exists(TableReplayName(EncodeReplay(nobody), 1, "NOBODY")));
+    RemoveUnmatchedTableReplays("", THighScoreTable::Load(highScoreFile));
+    EXPECT_FALSE(fs::exists(TableReplayName(EncodeReplay(nobody), 1, "NOBODY")));
 }
 
 }  // namespace

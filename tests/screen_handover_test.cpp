@@ -15,6 +15,7 @@
 #include "shell/frame.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
+#include "shell/flow.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
 
@@ -115,7 +116,7 @@ TEST_F(ScreenHandOver, TheLastShipsKeysDoNotReachTheTitle) {
     ASSERT_EQ(game.state, STATE_SHIP_LOST);
     ASSERT_EQ(game.shipsLeft, 0);
     Tap(VK_DOWN);  // not read by the game-over screen
-    Frames(10);
+    Frames(kGameOverGuardFrames + 10);
     Tap(VK_RETURN);
     Frames(1);
     ASSERT_EQ(game.state, STATE_TITLE);
@@ -180,7 +181,7 @@ TEST_F(ScreenHandOver, AKeyHeldAsThePromptOpensActsOnlyWhenPressedAgain) {
         Release(keys[TControl::Shield]);
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
         Release(key);
-        Frames(5);
+        Frames(gameOver ? kGameOverGuardFrames : 5);
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
         Tap(key);
         Frames(1);

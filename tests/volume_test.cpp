@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "records/options.h"
 #include "records/options_screen.h"
 #include "records/sound_settings.h"
+#include "shell/flow.h"
 #include "shell/frame.h"
 #include "shell/screen_handover.h"
 #include "state/assets.h"
@@ -132,7 +134,7 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
         Frames(1);
         Release(keys[TControl::Shield]);
         game.score = 600;
-        Frames(1);
+        Frames(kGameOverGuardFrames);
         ASSERT_EQ(game.state, STATE_SHIP_LOST);
     };
     const struct {
@@ -161,8 +163,19 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
          [] { PressOnKeyboard(SDL_SCANCODE_MINUS); }, 9, false, "", 0},
         {"M typed into a high-score name", false, atNameEntry, [] { PressOnKeyboard(SDL_SCANCODE_M, "m"); }, 10, false,
          "M", 0},
-        {"minus at the name entry", false, atNameEntry, [] { PressOnKeyboard(SDL_SCANCODE_MINUS, "-"); }, 9, false, "",
+        // While a name is typed no volume key acts: the letters are the name's.
+        {"minus at the name entry", false, atNameEntry, [] { PressOnKeyboard(SDL_SCANCODE_MINUS, "-"); }, 10, false, "",
          0},
+        {"the keypad's plus at the name entry", false, atNameEntry, [] { PressOnKeyboard(SDL_SCANCODE_KP_PLUS, "+"); },
+         10, false, "", 0},
+        // M typed into a name and the name kept: the title that follows finds no M to act on.
+        {"M typed into a name, then Enter", false,
+         [&] {
+             atNameEntry();
+             PressOnKeyboard(SDL_SCANCODE_M, "m");
+             Frames(2);
+         },
+         [] { PressOnKeyboard(SDL_SCANCODE_RETURN); }, 10, false, "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,6 +187,7 @@ TEST_F(VolumeKeys, AKeyThatMeansSomethingElseOnItsScreenIsLeftToIt) {
         c.press();
         Frames(2);
         ExpectSound(c.volume, c.muted);
+        EXPECT_FALSE(std::filesystem::exists("sound.opt") && c.volume == 10 && !c.muted) << "nothing changed";
         EXPECT_EQ(game.playerName, c.name);
         EXPECT_EQ(playField.missileList.Count(), c.missiles);
     }
