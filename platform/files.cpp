@@ -182,6 +182,22 @@ int failingStepError = 0;
 
 int InjectedFailure(TInPlaceStep step) { return step == failingStep ? failingStepError : 0; }
 
+std::function<int(TFileChange, const std::string&)> fileChangeHook;
+bool killedForTesting = false;
+
+// 0 when the change may go ahead, otherwise the errno value it fails with (see
+// SetFileChangeHookForTesting).
+int AskFileChange(TFileChange change, const std::string& path) {
+    if (killedForTesting) return EIO;
+    if (!fileChangeHook) return 0;
+    const int answer = fileChangeHook(change, path);
+    if (answer == kKilledHereForTesting) {
+        killedForTesting = true;
+        return EIO;
+    }
+    return answer;
+}
+
 // Links are followed at most this deep, as the kernel does before it gives up with ELOOP.
 constexpr int kMaxLinkDepth = 40;
 // Attempts at a temporary name that nobody else holds.
@@ -287,7 +303,7 @@ void RemoveLeftovers(const std::string& folder, const std::function<bool(const s
         struct stat opened {};
         if (flock(descriptor, LOCK_EX | LOCK_NB) == 0 && fstat(descriptor, &opened) == 0 &&
             lstat(path.c_str(), &named) == 0 && S_ISREG(opened.st_mode) && opened.st_dev == named.st_dev &&
-            opened.st_ino == named.st_ino) {
+            opened.st_ino == named.st_ino && AskFileChange(TFileChange::Remove, path) == 0) {
             unlink(path.c_str());
         }
         close(descriptor);
@@ -328,6 +344,7 @@ constexpr off_t kMaxPutBackBytes = 64 * 1024 * 1024;
 // file is still whole; should a later step fail all the same (a bad disk), the old contents
 // are put back. 0 or an errno value.
 int WriteInPlace(int descriptor, const std::string& bytes) {
+    if (const int refused = AskFileChange(TFileChange::Write, ""); refused != 0) return refused;
     struct stat status {};
     if (fstat(descriptor, &status) != 0) return errno;
     const off_t oldLength = status.st_size;
@@ -368,6 +385,10 @@ int WriteInPlace(int descriptor, const std::string& bytes) {
 int CreateTemporary(const std::string& folder, const std::string& name, mode_t mode, std::string* tempPath) {
     for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
         const std::string path = folder + TemporaryName(name);
+        if (const int refused = AskFileChange(TFileChange::Create, path); refused != 0) {
+            errno = refused;
+            return -1;
+        }
         const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor < 0) {
             if (errno == EEXIST) continue;
@@ -435,7 +456,7 @@ void TFileWriter::Abandon() {
     if (inPlaceDescriptor_ >= 0) close(inPlaceDescriptor_);
     inPlaceDescriptor_ = -1;
     inPlaceBytes_.clear();
-    if (!tempPath_.empty()) unlink(tempPath_.c_str());
+    if (!tempPath_.empty() && AskFileChange(TFileChange::Remove, tempPath_) == 0) unlink(tempPath_.c_str());
     tempPath_.clear();
     if (lockDescriptor_ >= 0) close(lockDescriptor_);
     lockDescriptor_ = -1;
@@ -579,6 +600,7 @@ TWriteResult TFileWriter::Close() {
 
     // The contents must be on disk before the rename publishes them; otherwise a crash
     // right after could leave an empty file where the old table was.
+    if (error_ == 0) error_ = AskFileChange(TFileChange::Write, path_);
     if (std::fflush(file) != 0 && error_ == 0) error_ = errno;
     if (error_ == 0 && !SyncToDisk(fileno(file))) error_ = errno;
     if (std::fclose(file) != 0 && error_ == 0) error_ = errno;
@@ -595,6 +617,7 @@ TWriteResult TFileWriter::Close() {
     // it nothing would outlast the page, so the save fails and the old file stays in force.
     if (error_ == 0) error_ = BrowserStorageError();
 #endif
+    if (error_ == 0) error_ = AskFileChange(TFileChange::Rename, path_);
     if (error_ == 0) {
         const bool renamed = mode_ == TWriteMode::CreateOnly ? RenameWithoutReplacing(tempPath_, path_)
                                                              : std::rename(tempPath_.c_str(), path_.c_str()) == 0;
@@ -699,6 +722,11 @@ void TFileLock::Unlock() {
 
 std::string FolderOfFile(const std::string& path) { return FolderOf(path); }
 
+void SetFileChangeHookForTesting(std::function<int(TFileChange change, const std::string& path)> hook) {
+    fileChangeHook = std::move(hook);
+    killedForTesting = false;
+}
+
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     DIR* const listing = opendir(folder.empty() ? "." : folder.c_str());
@@ -715,6 +743,7 @@ int RemoveRegularFile(const std::string& path) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) return errno;
     if (!S_ISREG(status.st_mode)) return kErrorNotARegularFile;
+    if (const int refused = AskFileChange(TFileChange::Remove, path); refused != 0) return refused;
     if (unlink(path.c_str()) != 0) return errno;
     SyncFolder(FolderOf(path));
     return 0;

@@ -114,6 +114,16 @@ private:
 enum class TInPlaceStep { Write, Truncate, Sync };
 void FailInPlaceStepForTesting(TInPlaceStep step, int error);
 
+// For tests: a hook asked before each change the file layer makes on disk (a temporary file
+// made, contents written, a rename, a removal), with the path it concerns. It answers 0 to
+// let the change happen, an errno value to make it fail as the system would, or
+// kKilledHereForTesting: the program "dies" at this change, and from then on no change at
+// all reaches the disk (not even the removal of a temporary file), as after a kill -9,
+// until the hook is set anew. An empty hook lets everything through.
+enum class TFileChange { Create, Write, Rename, Remove };
+constexpr int kKilledHereForTesting = -100;
+void SetFileChangeHookForTesting(std::function<int(TFileChange change, const std::string& path)> hook);
+
 // Holds an advisory lock on a file for as long as it lives, so that two copies of the game
 // take turns at a read-change-write of the same file.
 class TFileLock {

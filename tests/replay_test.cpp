@@ -888,7 +888,7 @@ TEST_F(ReplayGames, WithNoGameRecordedTheTitleShowsTheOneThatCameWithTheGame) {
 
 // The table's games follow their entries as the table changes: each entry's game is there
 // under a name of its own, and the game of an entry that left the table goes.
-TEST(ReplayStore, EachEntryKeepsItsGameAsTheTableChanges) {
+TEST(TableReplays, EachEntryKeepsItsGameAsTheTableChanges) {
     TTemporaryFolder folder;
     auto gameOf = [](std::int32_t score, const std::string& name) {
         TReplay replay = SmallReplay();
@@ -933,7 +933,7 @@ TEST(ReplayStore, EachEntryKeepsItsGameAsTheTableChanges) {
 
 // Nothing but this game's own files is ever removed: a link, a folder or a file of the
 // player's under a table game's name, a game of other rules, and the old place files stay.
-TEST(ReplayStore, OnlyItsOwnFilesAreEverRemoved) {
+TEST(TableReplays, OnlyItsOwnFilesAreEverRemoved) {
     TTemporaryFolder folder;
     TReplay replay = SmallReplay();
     replay.score = 100;

@@ -52,8 +52,12 @@ TEST(Trig, QuarterTurnsAndOddValuesAreExact) {
         EXPECT_EQ(sine, c.sine) << c.degrees;
         EXPECT_EQ(cosine, c.cosine) << c.degrees;
         // A whole quarter turn gives a positive zero, never a negative one.
-        if (sine == 0) EXPECT_FALSE(std::signbit(sine)) << c.degrees;
-        if (cosine == 0) EXPECT_FALSE(std::signbit(cosine)) << c.degrees;
+        if (sine == 0) {
+            EXPECT_FALSE(std::signbit(sine)) << c.degrees;
+        }
+        if (cosine == 0) {
+            EXPECT_FALSE(std::signbit(cosine)) << c.degrees;
+        }
     }
     for (const double odd : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::quiet_NaN()}) {
