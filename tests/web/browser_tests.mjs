@@ -362,9 +362,10 @@ const scenarios = {
 };
 
 const {server, address} = await startServer();
-const browser = await Browser.launch();
+let browser = null;
 let failed = 0;
 try {
+  browser = await Browser.launch();
   for (const [name, scenario] of Object.entries(scenarios)) {
     if (only.length && !only.includes(name)) continue;
     // Each scenario in a browser context of its own: fresh storage, as a first visit.
@@ -382,7 +383,8 @@ try {
     await browser.send('Target.disposeBrowserContext', {browserContextId}).catch(() => {});
   }
 } finally {
-  await browser.close();
+  // Each is stopped whatever became of the other.
+  if (browser) await browser.close().catch((error) => console.log(`closing the browser: ${error.message}`));
   server.kill();
 }
 process.exit(failed ? 1 : 0);
