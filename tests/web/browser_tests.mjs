@@ -133,6 +133,22 @@ const scenarios = {
     }
     // Keyboard focus is on the page: the first key reaches it.
     expect(await page.evaluate('document.hasFocus()'), 'the page has no keyboard focus');
+
+    // A screen reader names the canvas; the tab shows the game's own icon; nothing the page
+    // asks for is missing.
+    const [role, label] = await page.evaluate(
+      '["role", "aria-label"].map((name) => document.getElementById("canvas").getAttribute(name))');
+    expect(role === 'img' && /Vorrakai/.test(label ?? ''), `the canvas is role "${role}", named "${label}"`);
+    const icon = await page.evaluate(`(async () => {
+      const link = document.querySelector('link[rel~="icon"]');
+      if (!link) return null;
+      const answer = await fetch(link.href);
+      const bytes = new Uint8Array(await answer.arrayBuffer());
+      return {status: answer.status, png: String.fromCharCode(...bytes.subarray(1, 4)) === 'PNG'};
+    })()`);
+    expect(icon && icon.status === 200 && icon.png, `the page's icon: ${JSON.stringify(icon)}`);
+    const missing = page.responses.filter((answer) => answer.status >= 400).concat(page.failedLoads);
+    expect(missing.length === 0, `loads that failed: ${JSON.stringify(missing)}`);
   },
 
   // The first key only starts the page; Enter then starts play: the heads-up text and the
