@@ -5,7 +5,7 @@
 //   node tests/web/browser_tests.mjs [BUILD_DIR] [NAME...]    (build-web; all scenarios)
 //
 // Prints each scenario's result; exits 1 when any failed. VORRAKAI_WEB_SHOTS=DIR keeps the
-// screenshots taken.
+// screenshots taken, and the screenshots F2 downloaded (download-*.png).
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -333,6 +333,7 @@ const scenarios = {
         expect(/^screenshot-\d{14}\.png$/.test(first), `the first download is named ${first}`);
         expect(second === first.replace('.png', '-2.png'), `the second download is named ${second} beside ${first}`);
         for (const name of files) {
+          if (shotsDir) fs.copyFileSync(path.join(downloads, name), path.join(shotsDir, `download-${name}`));
           const picture = decodePng(fs.readFileSync(path.join(downloads, name)));
           expect(picture.width === 800 && picture.height === 600, `${name} is not 800x600`);
           expectBright(picture, `the heads-up text in ${name}`, 60, 20, 10, 180, 40);
