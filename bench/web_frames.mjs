@@ -1,7 +1,9 @@
 // The browser's figures: the playing frames of bench/frame_times.cpp run as a page in
 // headless Chromium, and the time from loading the game's page to its first title picture.
 // Prints the same lines as the native program, then "first_picture_ms" lines, one per load.
-//   node bench/web_frames.mjs BUILD_WEB_DIR [LOADS]
+//   node bench/web_frames.mjs BUILD_WEB_DIR [LOADS] [ADDRESS]
+// With ADDRESS (http://127.0.0.1:PORT/) it uses that server; without, it starts its own and
+// stops it at the end.
 import {spawn} from 'node:child_process';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
@@ -10,12 +12,20 @@ import {Browser} from '../tests/web/cdp.mjs';
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const buildDir = path.resolve(process.argv[2] ?? path.join(sourceDir, 'build-web'));
 const loads = Number(process.argv[3] ?? 3);
+let address = process.argv[4];
 
-const server = spawn(process.execPath, [path.join(sourceDir, 'web/serve.mjs'), buildDir, '0'],
-                     {env: {...process.env, VORRAKAI_SERVE_QUIET: '1'}, stdio: ['ignore', 'pipe', 'inherit']});
-const address = await new Promise((resolve) => server.stdout.once('data', (chunk) => resolve(chunk.toString().trim())));
-const browser = await Browser.launch();
+let server = null;
+let browser = null;
 try {
+  if (!address) {
+    server = spawn(process.execPath, [path.join(sourceDir, 'web/serve.mjs'), buildDir, '0'],
+                   {env: {...process.env, VORRAKAI_SERVE_QUIET: '1'}, stdio: ['ignore', 'pipe', 'inherit']});
+    address = await new Promise((resolve, reject) => {
+      server.stdout.once('data', (chunk) => resolve(chunk.toString().trim()));
+      server.once('exit', () => reject(new Error('the page server did not start')));
+    });
+  }
+  browser = await Browser.launch();
   const bench = await browser.newPage();
   await bench.navigate(address + 'bench/vorrakai_frame_times.html');
   await bench.waitFor('document.body && /ordinary median_ms/.test(document.body.innerText + " " + ' +
@@ -32,6 +42,7 @@ try {
     await browser.send('Target.closeTarget', {targetId: page.targetId});
   }
 } finally {
-  await browser.close();
-  server.kill();
+  // Each part is stopped whatever became of the other.
+  if (browser) await browser.close().catch((error) => console.error(`closing the browser: ${error.message}`));
+  if (server) server.kill();
 }

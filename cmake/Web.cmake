@@ -19,6 +19,12 @@ target_include_directories(PkgConfig::SDL2 INTERFACE "${VORRAKAI_WEB_LIBS}/inclu
 target_link_libraries(PkgConfig::SDL2 INTERFACE
     "${VORRAKAI_WEB_LIBS}/lib/libSDL2_mixer.a" "${VORRAKAI_WEB_LIBS}/lib/libSDL2.a")
 
+# Emscripten's optimiser, run at the end of each link, needs Debian's own JavaScript parser
+# (acorn) on node's path. The links set it themselves, so that `cmake --build` needs nothing
+# from the shell it is run in.
+set(VORRAKAI_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds the modules emscripten's tools need (acorn)")
+set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=${VORRAKAI_NODE_PATH}")
+
 # What every web program of the project links with. The response file carries the
 # library functions SDL2 needs from the runtime: their names start with '$', which
 # CMake would not pass through intact.
@@ -26,6 +32,31 @@ set(VORRAKAI_WEB_LINK_OPTIONS
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -lidbfs.js
     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/web_page.js"
     "@${CMAKE_CURRENT_LIST_DIR}/web_link_flags.rsp")
+
+# A link writes the .wasm first and the .js and .html after it; one that fails half way would
+# leave a new .wasm beside the old .js, and the page could not start. So each page links
+# into a folder of its own (link-TARGET/), and its three files are put in place in `folder`
+# together, only once the link has succeeded (cmake/PublishWebPage.cmake).
+function(VorrakaiPublishWebPage target folder name)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link-${target})
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DFROM=${CMAKE_BINARY_DIR}/link-${target} -DTO=${folder} -DNAME=${name}
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PublishWebPage.cmake
+        VERBATIM)
+endfunction()
+
+# The files the page's server (web/serve.mjs) may hand out, relative to the build folder: the
+# pages and the icon, never the build's own files (its cache, logs and libraries).
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/served-files.txt CONTENT "index.html
+index.js
+index.wasm
+icon.png
+bench/vorrakai_frame_times.html
+bench/vorrakai_frame_times.js
+bench/vorrakai_frame_times.wasm
+")
+# The game's own icon, for the browser's tab.
+configure_file(${CMAKE_SOURCE_DIR}/res/icons/vorrakai-64.png ${CMAKE_BINARY_DIR}/icon.png COPYONLY)
 
 # The game as a page: build-web/index.html, index.js and index.wasm. The page is our own
 # (web/shell.html); its script (web/page.js) is put in after the runtime.
@@ -41,6 +72,7 @@ function(VorrakaiWebPage target source)
         -sEXIT_RUNTIME=0)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
         LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/page.js;${CMAKE_SOURCE_DIR}/platform/web_page.js;${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp")
+    VorrakaiPublishWebPage(${target} ${CMAKE_BINARY_DIR} index)
 endfunction()
 
 # The frame benchmark as a page (bench/web/), run side by side with its native twin.
@@ -48,5 +80,6 @@ function(VorrakaiWebBenchPage target)
     add_executable(${target} ${ARGN})
     target_link_libraries(${target} PRIVATE vorrakai_core)
     target_link_options(${target} PRIVATE ${VORRAKAI_WEB_LINK_OPTIONS} -sMINIFY_HTML=0 -sEXIT_RUNTIME=1)
-    set_target_properties(${target} PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+    set_target_properties(${target} PROPERTIES SUFFIX ".html")
+    VorrakaiPublishWebPage(${target} ${CMAKE_BINARY_DIR}/bench ${target})
 endfunction()

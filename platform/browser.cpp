@@ -6,21 +6,74 @@
 #include "platform/internal/web_page.h"
 
 #include <emscripten.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <map>
+#include <set>
 
 extern "C" {
 // platform/web_page.js
-void vorrakai_offer_download(const char* path);
+void vorrakai_offer_download(const char* name, const std::uint8_t* bytes, std::size_t size);
 void vorrakai_show_end_page();
 int vorrakai_storage_error();
 void vorrakai_persist_file(const char* path);
-int vorrakai_refresh_file(const char* path);
+void vorrakai_change_file(const char* path, int ticket);
+int vorrakai_save_pending(const char* path);
+int vorrakai_save_error(const char* path);
 void vorrakai_full_screen_on_next_key();
 void vorrakai_note_frame_shown();
 }
 
-bool RunsInBrowser() { return true; }
+namespace {
 
-void HandFileToPlayer(const std::string& path) { vorrakai_offer_download(path.c_str()); }
+// A change of a file (ChangeFileAlone) from the moment it is asked for until the storage's
+// transaction for it has ended.
+struct TChangeInFlight {
+    std::string path;
+    std::function<TWriteResult(TFileFound)> change;
+    bool ran = false;
+    // Asked for after `change` ran, while the transaction was still being written: the
+    // file is changed once more, in a transaction of its own, right after.
+    std::function<TWriteResult(TFileFound)> next;
+};
+// By the ticket the page's side hands back.
+std::map<int, TChangeInFlight> changesInFlight;
+int lastTicket = 0;
+
+void StartChange(const std::string& path, const std::function<TWriteResult(TFileFound)>& change) {
+    const int ticket = ++lastTicket;
+    changesInFlight[ticket] = {path, change, false, nullptr};
+    vorrakai_change_file(path.c_str(), ticket);
+}
+
+// The names this page has downloaded: the browser may put a second file of the same name
+// over the first, or drop it.
+std::set<std::string> namesDownloaded;
+
+}  // namespace
+
+// Called by the page inside the storage's transaction, with the stored file in the page's
+// folder (or none there): runs the change. 0, or why its write failed.
+extern "C" EMSCRIPTEN_KEEPALIVE int vorrakai_run_file_change(int ticket, int found) {
+    const auto inFlight = changesInFlight.find(ticket);
+    if (inFlight == changesInFlight.end() || !inFlight->second.change) return EIO;
+    inFlight->second.ran = true;
+    const TWriteResult result = inFlight->second.change(static_cast<TFileFound>(found));
+    if (result) return 0;
+    return result.error != 0 ? result.error : EIO;
+}
+
+// Called by the page when the change's transaction has ended, kept or not.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_file_change_ended(int ticket) {
+    const auto inFlight = changesInFlight.find(ticket);
+    if (inFlight == changesInFlight.end()) return;
+    const TChangeInFlight ended = std::move(inFlight->second);
+    changesInFlight.erase(inFlight);
+    if (ended.next) StartChange(ended.path, ended.next);
+}
+
+bool RunsInBrowser() { return true; }
 
 void RunBrowserLoop(void (*step)()) {
     // Frames per second 0: once per screen refresh (requestAnimationFrame); the frame
@@ -39,14 +92,41 @@ int BrowserStorageError() { return vorrakai_storage_error(); }
 
 void PersistToBrowserStorage(const std::string& path) { vorrakai_persist_file(path.c_str()); }
 
-bool RefreshFromBrowserStorage(const std::string& path) { return vorrakai_refresh_file(path.c_str()) != 0; }
+TWriteResult ChangeInBrowserStorage(const std::string& path, const std::function<TWriteResult(TFileFound)>& change) {
+    if (BrowserStorageError() != 0) {
+        // No storage: no other tab shares this page's folder, and the change's write fails
+        // there as on a bad disk.
+        struct stat there {};
+        return change(stat(path.c_str(), &there) == 0 ? TFileFound::Held : TFileFound::Missing);
+    }
+    for (auto& [ticket, inFlight] : changesInFlight) {
+        if (inFlight.path != path) continue;
+        (inFlight.ran ? inFlight.next : inFlight.change) = change;
+        return {false, kErrorSaveUnderWay};
+    }
+    StartChange(path, change);
+    return {false, kErrorSaveUnderWay};
+}
+
+TWriteResult BrowserSaveOutcome(const std::string& path) {
+    if (vorrakai_save_pending(path.c_str())) return {false, kErrorSaveUnderWay};
+    const int error = vorrakai_save_error(path.c_str());
+    return {error == 0, error};
+}
+
+TWriteResult OfferDownload(const std::string& path, std::span<const std::uint8_t> bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!namesDownloaded.insert(name).second) return {false, EEXIST};
+    vorrakai_offer_download(name.c_str(), bytes.data(), bytes.size());
+    return {true, 0};
+}
 
 void AskPageForFullScreen() { vorrakai_full_screen_on_next_key(); }
 
 #else
 
 bool RunsInBrowser() { return false; }
-void HandFileToPlayer(const std::string&) {}
 void RunBrowserLoop(void (*)()) {}
 void StopBrowserLoop() {}
 void NoteFrameShown() {}

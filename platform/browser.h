@@ -7,10 +7,6 @@
 // True in the browser build.
 bool RunsInBrowser();
 
-// Gives a finished file to the player: in the browser the page downloads it under its
-// name, and the page's own copy is removed; on the desktop it stays where it was written.
-void HandFileToPlayer(const std::string& path);
-
 // The browser calls `step` once for every picture the screen shows, from the moment this
 // returns (which it does at once) until StopBrowserLoop. Not used on the desktop, whose
 // program runs its own loop.

@@ -169,6 +169,7 @@ std::string DescribeWriteFailure(const std::string& path, int error) {
     switch (error) {
         case kErrorNotARegularFile: reason = "not a regular file"; break;
         case kErrorLockedElsewhere: reason = "another process holds it locked"; break;
+        case kErrorSaveUnderWay: reason = "the save has not ended yet"; break;
         default: reason = std::strerror(error != 0 ? error : EIO); break;
     }
     return "Vorrakai: cannot write " + path + ": " + reason;
@@ -670,16 +671,6 @@ int LockWithinTheWait(int descriptor, const timespec& start, long waitMs) {
 
 bool TFileLock::Lock(const std::string& path, TWait wait) {
     Unlock();
-#ifdef __EMSCRIPTEN__
-    // Another tab of the game may have saved the file since this page read it: it is
-    // fetched from the page's storage first, and until then the lock counts as held by
-    // someone else (a save in play tries again next frame). When the game ends there is no
-    // next frame to wait for, and the page's copy is used as it is.
-    if (wait == TWait::Once && !RefreshFromBrowserStorage(path)) {
-        errno = EWOULDBLOCK;
-        return false;
-    }
-#endif
     const long waitMs = wait == TWait::Once ? 0 : kLockWaitMs;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -747,6 +738,55 @@ int RemoveRegularFile(const std::string& path) {
     if (unlink(path.c_str()) != 0) return errno;
     SyncFolder(FolderOf(path));
     return 0;
+}
+
+TWriteResult ChangeFileAlone(const std::string& path, TFileLock::TWait wait,
+                             const std::function<TWriteResult(TFileFound)>& change) {
+#ifdef __EMSCRIPTEN__
+    // The page's storage keeps other tabs out for the length of a transaction; a lock on the
+    // page's own copy would keep out nobody.
+    (void)wait;
+    return ChangeInBrowserStorage(path, change);
+#else
+    // Rounds of lock-or-create for a file that keeps appearing and going.
+    constexpr int kMaxChangeRounds = 10;
+    for (int round = 0; round < kMaxChangeRounds; ++round) {
+        TFileLock lock;
+        if (lock.Lock(path, wait)) return change(TFileFound::Held);
+        // Another copy holds the file (or is stopped while it does): rather than freeze the
+        // game, the caller tries again later.
+        if (errno == EWOULDBLOCK) return {false, kErrorLockedElsewhere};
+        if (errno != ENOENT) break;
+        // No file yet: the change writes a new file only, so that a file another copy
+        // creates meanwhile is not overwritten but read in the next round.
+        const TWriteResult created = change(TFileFound::Missing);
+        if (created.written || created.error != EEXIST) return created;
+    }
+    // The file cannot be read or locked, or a dangling link stands at its name (nothing to
+    // lock, yet not a name a new file can take).
+    return change(TFileFound::Unheld);
+#endif
+}
+
+TWriteResult SaveOutcome(const std::string& path) {
+#ifdef __EMSCRIPTEN__
+    return BrowserSaveOutcome(path);
+#else
+    (void)path;
+    return {true, 0};
+#endif
+}
+
+TWriteResult GiveNewFileToPlayer(const std::string& path, std::span<const std::uint8_t> bytes) {
+#ifdef __EMSCRIPTEN__
+    return OfferDownload(path, bytes);
+#else
+    TFileWriter file;
+    // A failed open shows in Close's answer; the write before it does nothing then.
+    file.Open(path, TWriteMode::CreateOnly);
+    file.WriteBytes(bytes.data(), bytes.size());
+    return file.Close();
+#endif
 }
 
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {

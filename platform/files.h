@@ -50,6 +50,9 @@ private:
 constexpr int kErrorNotARegularFile = -2;
 // Another process holds the file's lock and did not let go within the short wait allowed.
 constexpr int kErrorLockedElsewhere = -3;
+// The save has begun and ends by itself a moment later (in the browser, whose storage
+// answers later): SaveOutcome says how it ended.
+constexpr int kErrorSaveUnderWay = -4;
 
 struct TWriteResult {
     bool written = false;
@@ -148,6 +151,44 @@ public:
 private:
     int descriptor_ = -1;
 };
+
+// How the file stood when a change of it (ChangeFileAlone) came to it.
+enum class TFileFound {
+    // There, and no other copy of the game writes it until the change returns: read it, then
+    // write it with TWriteMode::Replace.
+    Held,
+    // Nothing there: write it with TWriteMode::CreateOnly. When another copy of the game
+    // creates it meanwhile (EEXIST), the change comes again.
+    Missing,
+    // It can be neither read nor held: write over it as a plain save would.
+    Unheld,
+};
+
+// A read-change-write of the file at `path` that no other copy of the game comes between, so
+// that two games adding their high scores at once keep both. `change` reads the file through
+// TFileReader, writes it through TFileWriter as `found` says, and answers how its write went;
+// that is the answer here too.
+// On the desktop the change runs at once under the file's lock (TFileLock, tried as `wait`
+// says); when another process holds it beyond that, the change does not run and the answer
+// is kErrorLockedElsewhere.
+// In the browser the change runs inside one transaction of the page's storage, once the
+// storage hands the file over; another tab's change of it comes whole before or after. The
+// answer is kErrorSaveUnderWay, and SaveOutcome(path) says how it ended. A change asked for
+// while one of the same file is under way is done by that one when it has not run yet (the
+// newer `change` runs), or right after it.
+TWriteResult ChangeFileAlone(const std::string& path, TFileLock::TWait wait,
+                             const std::function<TWriteResult(TFileFound)>& change);
+
+// How the last save of `path` ended. In the browser a written file is kept in the page's
+// storage a moment later: kErrorSaveUnderWay until the storage has answered, then whether it
+// kept the file. On the desktop a save has ended when it returns: {true}.
+TWriteResult SaveOutcome(const std::string& path);
+
+// Gives the player a new file of theirs, `bytes` under `path`, never over anything at that
+// name (EEXIST then). On the desktop it is a new file in that folder, as TWriteMode::CreateOnly
+// writes it; in the browser a download, which needs none of the page's storage, and a name
+// this page has downloaded before counts as taken.
+TWriteResult GiveNewFileToPlayer(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // Removes from `folder` ("" for the working folder, or a path ending in '/') the temporary
 // files that saves killed part way left for any name `isTarget` accepts, unless a save still

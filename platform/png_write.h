@@ -1,7 +1,9 @@
 // Writing a picture as a PNG file: 8-bit RGB, no alpha, not interlaced.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -12,3 +14,7 @@ struct TPixmap;
 // written and why not; nothing is printed.
 TWriteResult SavePixmapPng(const TPixmap& pixmap, const std::string& path, int level,
                            TWriteMode mode = TWriteMode::Replace);
+
+// The same PNG into `bytes`, for a file that is not written here. False, with `bytes`
+// empty, when the pixmap cannot be encoded.
+bool EncodePixmapPng(const TPixmap& pixmap, int level, std::vector<std::uint8_t>& bytes);

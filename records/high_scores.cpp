@@ -72,9 +72,6 @@ TWriteResult WriteTable(const THighScoreTable& table, const std::string& fileNam
     return file.Close();
 }
 
-// Tries to create the file with nothing there yet, for a copy of the game that finds none.
-constexpr int kMaxCreateAttempts = 10;
-
 }  // namespace
 
 TWriteResult THighScoreTable::Save(const std::string& fileName) const {
@@ -110,48 +107,47 @@ void WriteEntryReplays(const std::vector<THighScoreEntry>& entries, const std::s
 
 TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName, TFileLock::TWait wait) {
     if (unsaved.empty()) return {true, 0};
-    for (int attempt = 0; attempt < kMaxCreateAttempts; ++attempt) {
-        TFileLock lock;
-        if (lock.Lock(fileName, wait)) {
-            // Another copy of the game may have written the file since this one read it;
-            // its entries count too. The lock keeps a third copy out until the new table
-            // is in place, and keeps every copy's games in step with it.
-            THighScoreTable merged = Load(fileName);
-            bool changed = false;
-            for (const THighScoreEntry& entry : unsaved) {
-                // An entry pushed out by better scores meanwhile is not written.
-                if (!merged.IsHighScore(entry.score)) continue;
-                WriteEntryReplay(entry, fileName);
-                merged.Insert(entry.score, entry.name);
-                changed = true;
+    // (In the browser the change runs a moment later: `unsaved` then holds every entry
+    // still waiting, this one and any added since.)
+    return ChangeFileAlone(fileName, wait, [this, fileName](TFileFound found) -> TWriteResult {
+        if (unsaved.empty()) return {true, 0};
+        switch (found) {
+            case TFileFound::Held: {
+                // Another copy of the game may have written the file since this one read it;
+                // its entries count too. No third copy writes it until the new table is in
+                // place, and every copy's games are kept in step with it.
+                THighScoreTable merged = Load(fileName);
+                bool changed = false;
+                for (const THighScoreEntry& entry : unsaved) {
+                    // An entry pushed out by better scores meanwhile is not written.
+                    if (!merged.IsHighScore(entry.score)) continue;
+                    WriteEntryReplay(entry, fileName);
+                    merged.Insert(entry.score, entry.name);
+                    changed = true;
+                }
+                *this = merged;
+                const TWriteResult saved = changed ? Save(fileName) : TWriteResult{true, 0};
+                // Only the table as the file now holds it decides which games stay: a save
+                // that failed leaves the old entries standing, and their games with them.
+                RemoveUnmatchedTableReplays(FolderOfFile(fileName), Load(fileName));
+                return saved;
             }
-            *this = merged;
-            const TWriteResult saved = changed ? Save(fileName) : TWriteResult{true, 0};
-            // Only the table as the file now holds it decides which games stay: a save that
-            // failed leaves the old entries standing, and their games with them.
-            RemoveUnmatchedTableReplays(FolderOfFile(fileName), Load(fileName));
-            return saved;
+            case TFileFound::Missing: {
+                // No file yet (a first run, or the player removed it): this table, which shows
+                // the entries, is the one to write, as a new file only.
+                WriteEntryReplays(unsaved, fileName);
+                const TWriteResult created = WriteTable(*this, fileName, TWriteMode::CreateOnly);
+                if (created.written || created.error != EEXIST) unsaved.clear();
+                return created;
+            }
+            case TFileFound::Unheld: break;
         }
-        // Another copy holds the file (or is stopped while it does): rather than freeze the
-        // game, the entries wait in `unsaved` for the next chance.
-        if (errno == EWOULDBLOCK) return {false, kErrorLockedElsewhere};
-        if (errno != ENOENT) break;
-        // No file yet (a first run, or the player removed it): this table, which shows the
-        // entries, is the one to write, as a new file only, so that a file another copy
-        // creates meanwhile is not overwritten but read on the next round.
+        // The table shown, with the entries, is written, and the write says whether it could
+        // be stored.
         WriteEntryReplays(unsaved, fileName);
-        const TWriteResult created = WriteTable(*this, fileName, TWriteMode::CreateOnly);
-        if (created.written || created.error != EEXIST) {
-            unsaved.clear();
-            return created;
-        }
-    }
-    // The file cannot be read (or locked), or a dangling link stands at its name (nothing to
-    // lock, yet not a name a new file can take): the table shown, with the entries, is
-    // written, and the write says whether it could be stored.
-    WriteEntryReplays(unsaved, fileName);
-    unsaved.clear();
-    return Save(fileName);
+        unsaved.clear();
+        return Save(fileName);
+    });
 }
 
 THighScoreTable THighScoreTable::Load(const std::string& fileName) {
@@ -179,7 +175,8 @@ void FlushPendingHighScores() {
     if (highScores.unsaved.empty()) return;
     const std::vector<THighScoreEntry> waiting = highScores.unsaved;
     const TWriteResult saved = highScores.SaveUnsaved(highScoreFile);
-    if (saved) return;
+    // A save under way ends by itself (in the browser, even once the game has ended).
+    if (saved || saved.error == kErrorSaveUnderWay) return;
     // The player is leaving: say which entries are lost, and why.
     for (const THighScoreEntry& entry : waiting) {
         std::fprintf(stderr, "%s; the high score %d of \"%s\" is not saved\n",

@@ -32,17 +32,19 @@ public:
     // Writes the table; when that fails the old file stays as it was and the result says why.
     TWriteResult Save(const std::string& fileName) const;
     // Puts a new entry into the table in the file as it is now, not as it was when this
-    // table was read: another copy of the game may have added its own entries since. Under
-    // a lock on the file: read it, Insert (when the score still qualifies), Save. This table
-    // then becomes the one written, or, when the file cannot be read, this table with the
-    // entry; in both cases the entry is shown even when the write failed. When another copy
-    // holds the lock beyond a moment (kErrorLockedElsewhere), the entry is shown and kept in
-    // `unsaved`, and goes into the file with the next InsertAndSave or SaveUnsaved.
-    // The lock is tried as `wait` says.
+    // table was read: another copy of the game may have added its own entries since. With
+    // no other copy writing the file meanwhile (ChangeFileAlone): read it, Insert (when the
+    // score still qualifies), Save. This table then becomes the one written, or, when the
+    // file cannot be read, this table with the entry; in both cases the entry is shown even
+    // when the write failed. When another copy holds the lock beyond a moment
+    // (kErrorLockedElsewhere), the entry is shown and kept in `unsaved`, and goes into the
+    // file with the next InsertAndSave or SaveUnsaved. The lock is tried as `wait` says.
+    // In the browser the answer is kErrorSaveUnderWay: the save ends by itself, and
+    // SaveOutcome(fileName) then says how.
     // The entry's game (`replay`, when given) is kept beside the table under a name of its
-    // own, written under the table's lock before the table names the entry; once the table
-    // is saved, the games of entries the table on disk no longer holds are removed (see
-    // records/replay_store.h), so that no standing entry ever loses its game.
+    // own, written while no other copy writes the table, before the table names the entry;
+    // once the table is saved, the games of entries the table on disk no longer holds are
+    // removed (see records/replay_store.h), so that no standing entry ever loses its game.
     TWriteResult InsertAndSave(int score, const std::string& name, const std::string& fileName,
                                TFileLock::TWait wait = TFileLock::TWait::Briefly,
                                std::vector<std::uint8_t> replay = {});

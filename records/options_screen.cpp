@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/canvas.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "records/options.h"
 #include "state/assets.h"
@@ -118,6 +119,17 @@ void CaptureScreenSetting() {
     }
 }
 
+// The notice tells the truth: a player who is told "Options Saved" expects the bindings
+// back on the next start. A save is told saved only once the file is kept for good, which
+// in the browser the page's storage says a moment after the write.
+void DecideSaveNotice() {
+    if (optionsScreen.notice != TSaveNotice::Saving) return;
+    const TWriteResult kept = SaveOutcome(options.fileName);
+    if (kept.error == kErrorSaveUnderWay) return;
+    optionsScreen.notice = kept ? TSaveNotice::Saved : TSaveNotice::NotSaved;
+    if (!kept) std::fprintf(stderr, "%s\n", DescribeWriteFailure(options.fileName, kept.error).c_str());
+}
+
 // The activated row acts. Returns true when the player leaves.
 bool Capture() {
     if (optionsScreen.row == kRowScreen) {
@@ -152,10 +164,13 @@ bool Capture() {
         // Read the file back, so what is in force is what the file holds (the old contents
         // when it could not be written). A replay is given what the recorded game read.
         LoadOptions();
-        // The notice tells the truth: a player who is told "Options Saved" expects the
-        // bindings back on the next start.
-        optionsScreen.notice = saved ? TSaveNotice::Saved : TSaveNotice::NotSaved;
+        if (game.replay) {
+            optionsScreen.notice = TSaveNotice::Saved;
+            return false;
+        }
+        optionsScreen.notice = saved ? TSaveNotice::Saving : TSaveNotice::NotSaved;
         if (!saved) std::fprintf(stderr, "%s\n", DescribeWriteFailure(options.fileName, saved.error).c_str());
+        DecideSaveNotice();
         return false;
     }
     if (optionsScreen.row == kRowDefaults) {
@@ -185,8 +200,9 @@ bool OptionsScreenFrame() {
     DrawHighlight();
 
     const bool leaving = optionsScreen.capturing ? Capture() : Navigate();
+    DecideSaveNotice();
 
-    if (optionsScreen.notice != TSaveNotice::None) {
+    if (optionsScreen.notice == TSaveNotice::Saved || optionsScreen.notice == TSaveNotice::NotSaved) {
         SetColor(255, 255, 255);
         SetAlpha(1.0f);
         DrawCentredText(optionsScreen.notice == TSaveNotice::Saved ? "Options Saved" : "Options not saved", kNoticeY);

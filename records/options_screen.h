@@ -8,6 +8,7 @@ enum class TSaveNotice {
     None,
     Saved,     // "Options Saved"
     NotSaved,  // "Options not saved": "game.opt" could not be written
+    Saving,    // nothing yet: written, and the storage has not said whether it kept it
 };
 
 constexpr int kOptionsRowCount = 10;

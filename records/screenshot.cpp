@@ -1,14 +1,15 @@
 // Screenshots: naming the file after the date and time, and writing the frame as PNG.
 #include "records/screenshot.h"
 
-#include "platform/browser.h"
 #include "platform/canvas.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/png_write.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -46,17 +47,21 @@ void SaveScreenshot() {
     // A screenshot killed while it was written (kill -9 during F2) left its temporary file
     // under a name of its own second, which no later save would look for: clear them all.
     RemoveLeftoverTemporaries("", IsScreenshotName);
+    std::vector<std::uint8_t> png;
+    if (!EncodePixmapPng(pixmap, kPngCompressionLevel, png)) {
+        std::fprintf(stderr, "%s\n", DescribeWriteFailure(name, EIO).c_str());
+        return;
+    }
     // Never over anything that stands at the name: a screenshot of the same second, or a
-    // file, link or folder of the player's. The next free "-2", "-3", ... is taken instead.
+    // file, link or folder of the player's (in the browser: a download of this page). The
+    // next free "-2", "-3", ... is taken instead.
     std::string path = name;
     TWriteResult result{};
     for (int copy = 1; copy <= kMaxCopiesPerName; ++copy) {
         path = copy == 1 ? name : name.substr(0, name.size() - 4) + "-" + std::to_string(copy) + ".png";
-        result = SavePixmapPng(pixmap, path, kPngCompressionLevel, TWriteMode::CreateOnly);
+        result = GiveNewFileToPlayer(path, png);
         if (result || result.error != EEXIST) break;
     }
-    // In the browser the player gets it as a download (on the desktop it stays in the folder).
-    if (result) HandFileToPlayer(path);
     // Play goes on either way; the player learns why there is no file.
     if (!result) std::fprintf(stderr, "%s\n", DescribeWriteFailure(path, result.error).c_str());
 }

@@ -1,5 +1,6 @@
 // F2 in play: the frame being drawn, written as "screenshot-YYYYMMDDhhmmss.png" in the
-// working directory ("screenshot-YYYYMMDDhhmmss-2.png" and so on for more in one second).
+// working directory ("screenshot-YYYYMMDDhhmmss-2.png" and so on for more in one second);
+// in the browser it is downloaded under that name.
 #pragma once
 
 #include <ctime>

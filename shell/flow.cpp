@@ -55,6 +55,9 @@ constexpr int kTitleAsteroids = 15;
 // chance: the next high score, or the end of the program.
 constexpr int kHighScoreSaveTries = 6;
 int highScoreSaveTriesLeft = 0;
+// A save that ends by itself (in the browser the page's storage answers later) is never
+// given up: its outcome is asked once a frame until it has ended.
+bool highScoreSaveUnderWay = false;
 
 // The state the options screen goes back to.
 TGameState optionsReturnState = STATE_TITLE;
@@ -345,15 +348,27 @@ void SubmitHighScore(const TReplay* recorded) {
     game.highScoreSaved = true;
     // Another copy of the game holds the table: no frame waits for it, the next few try again.
     highScoreSaveTriesLeft = saved.error == kErrorLockedElsewhere ? kHighScoreSaveTries : 0;
-    if (!saved && highScoreSaveTriesLeft == 0) ReportHighScoreSaveFailure(saved.error);
+    highScoreSaveUnderWay = saved.error == kErrorSaveUnderWay;
+    if (!saved && highScoreSaveTriesLeft == 0 && !highScoreSaveUnderWay) ReportHighScoreSaveFailure(saved.error);
 }
 
 void RetryHighScoreSave() {
+    if (highScoreSaveUnderWay) {
+        const TWriteResult saved = SaveOutcome(highScoreFile);
+        if (saved.error == kErrorSaveUnderWay) return;
+        highScoreSaveUnderWay = false;
+        if (!saved) ReportHighScoreSaveFailure(saved.error);
+        return;
+    }
     if (highScoreSaveTriesLeft == 0) return;
     const TWriteResult saved = highScores.SaveUnsaved(highScoreFile, TFileLock::TWait::Once);
     if (saved.error == kErrorLockedElsewhere && --highScoreSaveTriesLeft > 0) return;
     highScoreSaveTriesLeft = 0;
-    if (!saved) ReportHighScoreSaveFailure(saved.error);
+    highScoreSaveUnderWay = saved.error == kErrorSaveUnderWay;
+    if (!saved && !highScoreSaveUnderWay) ReportHighScoreSaveFailure(saved.error);
 }
 
-void ResetHighScoreSave() { highScoreSaveTriesLeft = 0; }
+void ResetHighScoreSave() {
+    highScoreSaveTriesLeft = 0;
+    highScoreSaveUnderWay = false;
+}

@@ -39,10 +39,12 @@ void CheckUfoSpawn();
 // and the table to disk (one line on stderr when it cannot be written), with `recorded`
 // (the game that earned the entry, when there is one) kept beside it. When another copy of
 // the game holds the table locked, the entry is shown at once and RetryHighScoreSave tries
-// again in the next frames.
+// again in the next frames; a save that ends by itself (the browser's) is followed by
+// RetryHighScoreSave until it has.
 void SubmitHighScore(const TReplay* recorded);
 // Once a frame (at its end): another try at a table that was locked, for a few frames; then
 // one line on stderr, and the entry waits for the next high score or the end of the game.
+// A save under way is asked how it ended, and a failure said, once it has.
 void RetryHighScoreSave();
 // No save waiting to be tried again.
 void ResetHighScoreSave();

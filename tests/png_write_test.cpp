@@ -72,6 +72,11 @@ TEST_F(PngWriteTest, FileIsEightBitRgbNotInterlacedWithTheSamePixels) {
         for (std::size_t i = 0; i < rgb.size(); i += 3)
             pixels.push_back(0xFF000000u | std::uint32_t(rgb[i]) << 16 | std::uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]);
         EXPECT_EQ(pixels, pixmap.pixels);
+
+        // Encoded into memory (a screenshot that is downloaded, not written): the same bytes.
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(EncodePixmapPng(pixmap, level, bytes));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), file);
     }
 }
 
@@ -86,6 +91,12 @@ TEST_F(PngWriteTest, FailureLeavesTheOldFileAndWritesNothingElse) {
     EXPECT_FALSE(SavePixmapPng(TPixmap{1100000, 1, std::vector<std::uint32_t>(1100000)}, PathOf("shot.png"), 6));
     EXPECT_EQ(Contents("shot.png"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator{}), 1);
+
+    std::vector<std::uint8_t> bytes{1, 2, 3};
+    EXPECT_FALSE(EncodePixmapPng(wrongSize, 6, bytes));
+    EXPECT_TRUE(bytes.empty());
+    EXPECT_FALSE(EncodePixmapPng(TPixmap{1100000, 1, std::vector<std::uint32_t>(1100000)}, 6, bytes));
+    EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace

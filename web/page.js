@@ -29,7 +29,7 @@
     }
   });
   function storageRefused(error) {
-    VorrakaiStorage.failed = true;
+    VorrakaiStorage.refused = true;
     console.error('Vorrakai: this browser gives the page no storage; nothing will be kept (' + error + ')');
   }
 

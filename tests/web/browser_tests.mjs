@@ -5,13 +5,13 @@
 //   node tests/web/browser_tests.mjs [BUILD_DIR] [NAME...]    (build-web; all scenarios)
 //
 // Prints each scenario's result; exits 1 when any failed. VORRAKAI_WEB_SHOTS=DIR keeps the
-// screenshots taken.
+// screenshots taken, and the screenshots F2 downloaded (download-*.png).
 import {spawn} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import {fileURLToPath} from 'node:url';
-import {Browser, countPixels, decodePng, differingPixels} from './cdp.mjs';
+import {Browser, countPixels, decodePng, differingPixels, sleep} from './cdp.mjs';
 
 const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const buildDir = path.resolve(process.argv[2] ?? path.join(sourceDir, 'build-web'));
@@ -48,9 +48,11 @@ function expectBright(picture, what, minimum, x, y, width, height) {
 }
 
 // A fresh page of the game with the title up; `started` also presses the key that starts
-// the page (and lets sound begin).
-async function openGame(context, {started = true, withoutStorage = false} = {}) {
-  const page = await context.browser.newPage(context.browserContextId);
+// the page (and lets sound begin). `fullStorage`: the browser keeps nothing more for the
+// site from the moment the title shows (its quota used up). `newWindow`: the page gets a
+// window of its own, so that it plays on beside the other pages.
+async function openGame(context, {started = true, withoutStorage = false, fullStorage = false, newWindow = false} = {}) {
+  const page = await context.browser.newPage(context.browserContextId, {newWindow});
   context.pages.push(page);
   if (withoutStorage) {
     // As a browser that gives the page no storage (some private windows).
@@ -60,6 +62,10 @@ async function openGame(context, {started = true, withoutStorage = false} = {}) 
   }
   await page.navigate(context.address);
   await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the title to show');
+  if (fullStorage) {
+    // Once the page has its storage open: room for nothing more.
+    await page.send('Storage.overrideQuotaForOrigin', {origin: new URL(context.address).origin, quotaSize: 1});
+  }
   if (started) {
     await page.press('Space');
     await page.waitFor('getComputedStyle(document.getElementById("start")).display === "none"', 5,
@@ -82,6 +88,17 @@ function noticeStart(picture) {
     if (countPixels(picture, x, 500, 1, 25).bright >= 3) return x;
   }
   return -1;
+}
+
+// Waits, up to `seconds`, until the options screen shows a notice (a save is told saved or
+// not once the page's storage has answered); the picture then.
+async function waitForNotice(page, name, seconds = 10) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const picture = await shot(page, name);
+    if (noticeStart(picture) >= 0 || Date.now() > end) return picture;
+    await page.waitFrames(2);
+  }
 }
 
 // Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
@@ -107,12 +124,116 @@ function parseHighScores(bytes) {
   return entries;
 }
 
+// The stored bytes of a file as the page's storage holds them now, read directly (a page of
+// the game reads them only when it starts).
+async function storedNow(page, name) {
+  return page.evaluate(`new Promise((resolve) => {
+    const opening = indexedDB.open('/vorrakai');
+    opening.onerror = () => resolve(null);
+    opening.onsuccess = () => {
+      const db = opening.result;
+      try {
+        const reading = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get('/vorrakai/${name}');
+        reading.onsuccess = () => { db.close(); resolve(reading.result ? Array.from(reading.result.contents) : null); };
+        reading.onerror = () => { db.close(); resolve(null); };
+      } catch (e) {
+        db.close();
+        resolve(null);
+      }
+    };
+  })`);
+}
+
+// Waits, up to `seconds`, until `check` holds for the stored file; its last bytes.
+async function waitForStored(page, name, check, seconds) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const bytes = await storedNow(page, name);
+    if (check(bytes) || Date.now() > end) return bytes;
+    await sleep(100);
+  }
+}
+
+// The files the browser has downloaded into `folder`, once `count` are there (or `seconds`
+// have passed): sorted names.
+async function waitForDownloads(folder, count, seconds) {
+  const end = Date.now() + seconds * 1000;
+  let files = [];
+  while (Date.now() < end) {
+    files = fs.readdirSync(folder).filter((name) => !name.endsWith('.crdownload')).sort();
+    if (files.length >= count) break;
+    await sleep(100);
+  }
+  // A moment more: a download too many would show now.
+  await sleep(500);
+  return fs.readdirSync(folder).filter((name) => !name.endsWith('.crdownload')).sort();
+}
+
+// A game played to its end with no points, three ships lost by running the shield's meter
+// dry, up to the name entry of a high score, with `letter` typed as the name.
+async function playToNameEntry(page, letter) {
+  await page.press('Enter');
+  for (let ship = 0; ship < 3; ++ship) {
+    await page.hold('Shift', 150);
+    await page.waitFrames(30);
+    if (ship < 2) await page.press('Space');
+  }
+  await page.press(letter);
+}
+
+// A high-score table whose five scores are below 0, so that a game over with no points makes
+// a high score.
+const tableBelowZero = [[-1, 'OLD'], [-1, 'OLD'], [-1, 'OLD'], [-1, 'OLD'], [-1, 'OLD']];
+
 // Puts a file into the page's storage as a save of the game in that tab would.
 async function writeStored(page, name, bytes) {
   await page.evaluate(`new Promise((resolve, reject) => {
     FS.writeFile('/vorrakai/${name}', new Uint8Array(${JSON.stringify(bytes)}));
     FS.syncfs(false, (error) => error ? reject(error) : resolve(true));
   })`);
+}
+
+// Two tabs, each in a window of its own (both play on), each playing a game to a high score
+// of 0 and entering its name, "A" and "Z", the second `apart` ms after the first; each round
+// in storage of its own. The stored table must hold both entries, and a new tab show them.
+async function highScoresFromTwoTabs(context, throttleRate) {
+  for (const apart of [0, 10, 100]) {
+    const what = `${apart} ms apart${throttleRate > 1 ? `, processor slowed ${throttleRate} times` : ''}`;
+    const {browserContextId} = await context.browser.send('Target.createBrowserContext');
+    const round = {...context, browserContextId, pages: []};
+    try {
+      const setUp = await openGame(round, {started: false});
+      await writeStored(setUp, 'highscores.dat', highScoreBytes(tableBelowZero));
+      await setUp.navigate('about:blank');
+      const tabs = [await openGame(round, {newWindow: true}), await openGame(round, {newWindow: true})];
+      await Promise.all([playToNameEntry(tabs[0], 'A'), playToNameEntry(tabs[1], 'Z')]);
+      for (const tab of tabs) await tab.send('Emulation.setCPUThrottlingRate', {rate: throttleRate});
+      await Promise.all([tabs[0].key('Enter', 'keyDown'), sleep(apart).then(() => tabs[1].key('Enter', 'keyDown'))]);
+      await Promise.all(tabs.map(async (tab) => {
+        await tab.waitFrames(3);
+        await tab.key('Enter', 'keyUp');
+      }));
+      const names = (bytes) => (parseHighScores(bytes) ?? []).map(([, name]) => name);
+      const stored = parseHighScores(await waitForStored(tabs[0], 'highscores.dat',
+                                                         (bytes) => names(bytes).includes('A') && names(bytes).includes('Z'), 30));
+      // (A rock that runs into the shield may have scored a few points.)
+      const games = stored.filter(([score, name]) => score >= 0 && (name === 'A' || name === 'Z'));
+      const inOrder = stored.every(([score], place) => place === 0 || stored[place - 1][0] >= score);
+      expect(stored.length === 5 && games.length === 2 && inOrder &&
+             JSON.stringify(stored.slice(2)) === JSON.stringify(tableBelowZero.slice(2)),
+             `${what}: the stored table ${JSON.stringify(stored)}`);
+      const fresh = await openGame(round, {started: false});
+      const seen = parseHighScores(await storedFile(fresh, 'highscores.dat'));
+      expect(JSON.stringify(seen) === JSON.stringify(stored), `${what}: a new tab finds ${JSON.stringify(seen)}`);
+      for (const tab of tabs) {
+        const said = tab.console.filter((line) => /cannot write|did not keep/.test(line));
+        expect(said.length === 0, `${what}: a tab said ${JSON.stringify(said)}`);
+      }
+    } finally {
+      context.pages.push(...round.pages);
+      await context.browser.send('Target.disposeBrowserContext', {browserContextId}).catch(() => {});
+    }
+  }
 }
 
 const scenarios = {
@@ -133,6 +254,22 @@ const scenarios = {
     }
     // Keyboard focus is on the page: the first key reaches it.
     expect(await page.evaluate('document.hasFocus()'), 'the page has no keyboard focus');
+
+    // A screen reader names the canvas; the tab shows the game's own icon; nothing the page
+    // asks for is missing.
+    const [role, label] = await page.evaluate(
+      '["role", "aria-label"].map((name) => document.getElementById("canvas").getAttribute(name))');
+    expect(role === 'img' && /Vorrakai/.test(label ?? ''), `the canvas is role "${role}", named "${label}"`);
+    const icon = await page.evaluate(`(async () => {
+      const link = document.querySelector('link[rel~="icon"]');
+      if (!link) return null;
+      const answer = await fetch(link.href);
+      const bytes = new Uint8Array(await answer.arrayBuffer());
+      return {status: answer.status, png: String.fromCharCode(...bytes.subarray(1, 4)) === 'PNG'};
+    })()`);
+    expect(icon && icon.status === 200 && icon.png, `the page's icon: ${JSON.stringify(icon)}`);
+    const missing = page.responses.filter((answer) => answer.status >= 400).concat(page.failedLoads);
+    expect(missing.length === 0, `loads that failed: ${JSON.stringify(missing)}`);
   },
 
   // The first key only starts the page; Enter then starts play: the heads-up text and the
@@ -171,33 +308,67 @@ const scenarios = {
     expect(await page.evaluate('window.scrollX === 0 && window.scrollY === 0'), 'the page scrolled');
   },
 
-  // F2 in play: the browser downloads the frame under the desktop's file name.
+  // F2 in play: the browser downloads the frame under the desktop's file name; a second F2
+  // in the same second downloads a second file, "-2" after the first one's name, as the
+  // desktop names them.
   async screenshot(context) {
-    const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-downloads-'));
-    try {
-      await context.browser.send('Browser.setDownloadBehavior',
-                                 {behavior: 'allow', downloadPath: downloads, browserContextId: context.browserContextId});
-      const page = await openGame(context);
-      await page.press('Enter');
-      await page.waitFrames(10);
-      await page.press('F2');
-      const deadline = Date.now() + 10000;
-      let files = [];
-      while (Date.now() < deadline) {
-        files = fs.readdirSync(downloads).filter((name) => !name.endsWith('.crdownload'));
-        if (files.length) break;
-        await new Promise((r) => setTimeout(r, 100));
+    const page = await openGame(context);
+    await page.press('Enter');
+    await page.waitFrames(10);
+    // Two presses just after a second begins; a machine slow enough to take them into the
+    // next second gets another try.
+    let files = [];
+    for (let attempt = 0; attempt < 3; ++attempt) {
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-downloads-'));
+      try {
+        await context.browser.send('Browser.setDownloadBehavior',
+                                   {behavior: 'allow', downloadPath: downloads, browserContextId: context.browserContextId});
+        while (Date.now() % 1000 > 100) await sleep(5);
+        await page.press('F2', 'F2');
+        files = await waitForDownloads(downloads, 2, 10);
+        const seconds = new Set(files.map((name) => name.slice(11, 25)));
+        if (files.length === 2 && seconds.size === 2) continue;
+        expect(files.length === 2, `downloads: [${files.join(', ')}], expected two screenshots`);
+        const [second, first] = files;
+        expect(/^screenshot-\d{14}\.png$/.test(first), `the first download is named ${first}`);
+        expect(second === first.replace('.png', '-2.png'), `the second download is named ${second} beside ${first}`);
+        for (const name of files) {
+          if (shotsDir) fs.copyFileSync(path.join(downloads, name), path.join(shotsDir, `download-${name}`));
+          const picture = decodePng(fs.readFileSync(path.join(downloads, name)));
+          expect(picture.width === 800 && picture.height === 600, `${name} is not 800x600`);
+          expectBright(picture, `the heads-up text in ${name}`, 60, 20, 10, 180, 40);
+        }
+        // Nothing of them is kept in the page's storage.
+        expect((await page.evaluate('FS.readdir("/vorrakai").filter((n) => n.endsWith(".png")).length')) === 0,
+               'a screenshot is in the page\'s folder');
+        expect(!(await storedNow(page, first)), 'a screenshot is in the page\'s storage');
+        return;
+      } finally {
+        fs.rmSync(downloads, {recursive: true, force: true});
       }
-      expect(files.length === 1, `downloads: [${files.join(', ')}], expected one screenshot`);
-      expect(/^screenshot-\d{14}\.png$/.test(files[0]), `the download is named ${files[0]}`);
-      const picture = decodePng(fs.readFileSync(path.join(downloads, files[0])));
-      expect(picture.width === 800 && picture.height === 600, 'the screenshot is not 800x600');
-      expectBright(picture, 'the heads-up text in the screenshot', 60, 20, 10, 180, 40);
-      // It is not kept in the page's storage as well.
-      expect((await page.evaluate('FS.readdir("/vorrakai").filter((n) => n.endsWith(".png")).length')) === 0,
-             'the screenshot stayed in the page\'s folder');
-    } finally {
-      fs.rmSync(downloads, {recursive: true, force: true});
+    }
+    throw new Failure(`two F2 presses never fell in one second: [${files.join(', ')}]`);
+  },
+
+  // A download needs no storage: F2 downloads its screenshot from a page the browser gives
+  // no storage, and from one whose storage is full.
+  async screenshotWithoutRoom(context) {
+    for (const storage of [{withoutStorage: true}, {fullStorage: true}]) {
+      const downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-downloads-'));
+      try {
+        await context.browser.send('Browser.setDownloadBehavior',
+                                   {behavior: 'allow', downloadPath: downloads, browserContextId: context.browserContextId});
+        const page = await openGame(context, storage);
+        await page.press('Enter');
+        await page.waitFrames(10);
+        await page.press('F2');
+        const files = await waitForDownloads(downloads, 1, 10);
+        expect(files.length === 1 && /^screenshot-\d{14}\.png$/.test(files[0]),
+               `${JSON.stringify(storage)}: downloads [${files.join(', ')}], expected one screenshot`);
+        await page.navigate('about:blank');
+      } finally {
+        fs.rmSync(downloads, {recursive: true, force: true});
+      }
     }
   },
 
@@ -206,8 +377,7 @@ const scenarios = {
   async options(context) {
     const page = await openGame(context);
     await page.press(...rebindFireToSpaceAndSave);
-    await page.waitFrames(5);
-    const saved = await shot(page, 'options-saved');
+    const saved = await waitForNotice(page, 'options-saved');
     expect(Math.abs(noticeStart(saved) - savedNoticeStart) <= 2,
            `"Options Saved" is not shown (notice from x ${noticeStart(saved)})`);
     await page.navigate('about:blank');
@@ -272,8 +442,23 @@ const scenarios = {
     await page.waitFrames(30);
     const again = await openGame(context, {started: false});
     const table = parseHighScores(await storedFile(again, 'highscores.dat'));
-    expect(JSON.stringify(table) === JSON.stringify([[900, 'BEA'], [800, 'BEA'], [700, 'BEA'], [600, 'BEA'], [0, 'A']]),
+    // (A rock that runs into the shield may have scored a few points.)
+    const last = table && table[4];
+    expect(JSON.stringify(table?.slice(0, 4)) === JSON.stringify([[900, 'BEA'], [800, 'BEA'], [700, 'BEA'], [600, 'BEA']]) &&
+           last && last[1] === 'A' && last[0] >= 0 && last[0] < 600,
            `the stored table after the game: ${JSON.stringify(table)}`);
+  },
+
+  // Two tabs entering a high score at the same moment (or 10 or 100 ms apart) keep both
+  // entries: each tab's save reads, merges and writes the table in one step of the storage.
+  async twoTabsHighScoresAtOnce(context) {
+    await highScoresFromTwoTabs(context, 1);
+  },
+
+  // The same on a slow machine (the processor slowed six times at the moment of Enter): a
+  // save the storage answers late is finished, never given up.
+  async twoTabsHighScoresSlowed(context) {
+    await highScoresFromTwoTabs(context, 6);
   },
 
   // A browser that keeps nothing for the page: the game plays, and Save says "Options not
@@ -281,10 +466,23 @@ const scenarios = {
   async optionsWithoutStorage(context) {
     const page = await openGame(context, {withoutStorage: true});
     await page.press(...rebindFireToSpaceAndSave);
-    await page.waitFrames(5);
-    const shown = await shot(page, 'options-not-saved');
+    const shown = await waitForNotice(page, 'options-not-saved');
     expect(Math.abs(noticeStart(shown) - notSavedNoticeStart) <= 2,
            `"Options not saved" is not shown (notice from x ${noticeStart(shown)})`);
+  },
+
+  // A browser whose storage for the site is full: Save says "Options not saved", since the
+  // storage did not keep game.opt, and a reload finds the old options.
+  async optionsStorageFull(context) {
+    const page = await openGame(context, {fullStorage: true});
+    await page.press(...rebindFireToSpaceAndSave);
+    const shown = await waitForNotice(page, 'options-storage-full');
+    expect(Math.abs(noticeStart(shown) - notSavedNoticeStart) <= 2,
+           `"Options not saved" is not shown with the storage full (notice from x ${noticeStart(shown)})`);
+    await page.navigate('about:blank');
+    const again = await openGame(context, {started: false});
+    const stored = await storedFile(again, 'game.opt');
+    expect(stored === null, `game.opt after a reload: ${JSON.stringify(stored)}, expected none`);
   },
 
   // Full screen chosen on the options screen and saved: as the screen says, it takes effect
@@ -294,8 +492,7 @@ const scenarios = {
     const first = await openGame(context);
     // Title: Options. Options screen: Screen, an arrow for full screen; seven rows down to Save.
     await first.press('Down', 'Enter', 'Enter', 'Right', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Down', 'Enter');
-    await first.waitFrames(5);
-    expect(Math.abs(noticeStart(await shot(first, 'full-screen-saved')) - savedNoticeStart) <= 2,
+    expect(Math.abs(noticeStart(await waitForNotice(first, 'full-screen-saved')) - savedNoticeStart) <= 2,
            'full screen was not saved');
     expect(!(await first.evaluate('!!document.fullscreenElement')), 'full screen before the next start');
     await first.navigate('about:blank');
@@ -362,9 +559,10 @@ const scenarios = {
 };
 
 const {server, address} = await startServer();
-const browser = await Browser.launch();
+let browser = null;
 let failed = 0;
 try {
+  browser = await Browser.launch();
   for (const [name, scenario] of Object.entries(scenarios)) {
     if (only.length && !only.includes(name)) continue;
     // Each scenario in a browser context of its own: fresh storage, as a first visit.
@@ -382,7 +580,8 @@ try {
     await browser.send('Target.disposeBrowserContext', {browserContextId}).catch(() => {});
   }
 } finally {
-  await browser.close();
+  // Each is stopped whatever became of the other.
+  if (browser) await browser.close().catch((error) => console.log(`closing the browser: ${error.message}`));
   server.kill();
 }
 process.exit(failed ? 1 : 0);

@@ -46,9 +46,19 @@ export class Browser {
         this.receive(message);
       }
     });
-    this.exited = new Promise((resolve) => child.on('exit', resolve));
+    // A browser that ends (or never starts) fails what waits for it: the pipes' errors are
+    // that ending, not errors of their own.
+    for (const pipe of [child.stdio[3], child.stdio[4]]) pipe.on('error', () => {});
+    this.exited = new Promise((resolve) => {
+      child.on('exit', resolve);
+      child.on('error', (error) => {
+        this.startError = error;
+        resolve(null);
+      });
+    });
     this.exited.then(() => {
-      for (const {reject} of this.waiting.values()) reject(new Error('chromium ended:\n' + this.log()));
+      const why = this.startError ? `chromium did not start: ${this.startError.message}` : 'chromium ended:\n' + this.log();
+      for (const {reject} of this.waiting.values()) reject(new Error(why));
       this.waiting.clear();
     });
   }
@@ -69,6 +79,9 @@ export class Browser {
     const id = this.nextId++;
     const message = {id, method, params};
     if (sessionId) message.sessionId = sessionId;
+    if (this.child.exitCode !== null || this.child.signalCode !== null || this.startError) {
+      return Promise.reject(new Error(`${method}: chromium is not running`));
+    }
     return new Promise((resolve, reject) => {
       this.waiting.set(id, {resolve, reject, method});
       this.input.write(JSON.stringify(message) + '\0');
@@ -76,13 +89,16 @@ export class Browser {
   }
 
   // A page, in a browser context of its own when one is given (Target.createBrowserContext:
-  // storage of its own, like a separate profile).
-  async newPage(browserContextId = undefined) {
-    const {targetId} = await this.send('Target.createTarget', {url: 'about:blank', browserContextId});
+  // storage of its own, like a separate profile). A page in a window of its own is shown
+  // (and gets its frames) beside the others; a tab behind another gets none.
+  async newPage(browserContextId = undefined, {newWindow = false} = {}) {
+    const {targetId} = await this.send('Target.createTarget', {url: 'about:blank', browserContextId,
+                                                                ...(newWindow ? {newWindow} : {})});
     const {sessionId} = await this.send('Target.attachToTarget', {targetId, flatten: true});
     const page = new Page(this, sessionId, targetId);
     await page.send('Page.enable');
     await page.send('Runtime.enable');
+    await page.send('Network.enable');
     // The page's own size, whatever room the headless window keeps for itself.
     await page.send('Emulation.setDeviceMetricsOverride', {width: 800, height: 600, deviceScaleFactor: 1, mobile: false});
     return page;
@@ -96,7 +112,17 @@ export class Browser {
     }
     if (this.child.exitCode === null) this.child.kill('SIGKILL');
     await this.exited;
-    fs.rmSync(this.profile, {recursive: true, force: true});
+    // Chromium's helper processes may still be writing into the profile for a moment after
+    // the browser itself has ended: a folder then is "not empty" when its last file goes.
+    for (let attempt = 1; ; ++attempt) {
+      try {
+        fs.rmSync(this.profile, {recursive: true, force: true});
+        return;
+      } catch (error) {
+        if (error.code !== 'ENOTEMPTY' || attempt >= 50) throw error;
+        await sleep(100);
+      }
+    }
   }
 }
 
@@ -114,8 +140,19 @@ export class Page {
     this.sessionId = sessionId;
     this.targetId = targetId;
     this.console = [];
+    // Every answer the page was given ({url, status}), and every load that failed ({url, error}).
+    this.responses = [];
+    this.failedLoads = [];
+    const requested = new Map();  // request id: URL
     browser.listeners.push((message) => {
       if (message.sessionId !== sessionId) return;
+      if (message.method === 'Network.requestWillBeSent') {
+        requested.set(message.params.requestId, message.params.request.url);
+      } else if (message.method === 'Network.responseReceived') {
+        this.responses.push({url: message.params.response.url, status: message.params.response.status});
+      } else if (message.method === 'Network.loadingFailed') {
+        this.failedLoads.push({url: requested.get(message.params.requestId), error: message.params.errorText});
+      }
       if (message.method === 'Runtime.consoleAPICalled') {
         this.console.push(message.params.args.map((a) => a.value ?? a.description).join(' '));
       } else if (message.method === 'Runtime.exceptionThrown') {
