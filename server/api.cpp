@@ -86,7 +86,8 @@ std::string TScoreApi::ClientAddress(const httplib::Request& request) const {
         const std::size_t comma = forwarded.rfind(',');
         std::string last = forwarded.substr(comma == std::string::npos ? 0 : comma + 1);
         last.erase(0, last.find_first_not_of(' '));
-        if (!last.empty() && last.size() <= 45 && last.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos)
+        if (!last.empty() && last.size() <= 45 &&
+            last.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos)
             return last;
     }
     return request.remote_addr;
@@ -112,19 +113,19 @@ void TScoreApi::Register(TGuardedServer& server) {
         response.set_content(metrics_.Text(store_.PendingCount()), "text/plain; version=0.0.4");
     });
     // Every error is JSON too; the library's own (400, 404, 413, 414) come with no body.
-    server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
-        if (response.body.empty())
-            Refuse(response, response.status, StatusText(response.status));
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& response) {
+            if (response.body.empty()) Refuse(response, response.status, StatusText(response.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server.set_exception_handler([](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
         Refuse(response, 500, "the server failed");
     });
     server.set_logger([this](const httplib::Request& request, const httplib::Response& response) {
         metrics_.CountRequest(response.status);
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - TGuardedServer::RequestStarted())
-                .count();
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                                    TGuardedServer::RequestStarted())
+                              .count();
         // The path is the client's: only its printable bytes are logged, and not too many.
         std::string path;
         for (const char byte : request.path.substr(0, 200)) path += (byte > ' ' && byte < 127) ? byte : '?';
@@ -222,7 +223,8 @@ void TScoreApi::File(const httplib::Request& request, httplib::Response& respons
 
 void TScoreApi::Table(const httplib::Request& request, httplib::Response& response) {
     std::int64_t limit = 0, offset = 0;
-    if (!QueryNumber(request, "limit", 20, 1000000000, limit) || !QueryNumber(request, "offset", 0, 1000000000000, offset)) {
+    if (!QueryNumber(request, "limit", 20, 1000000000, limit) ||
+        !QueryNumber(request, "offset", 0, 1000000000000, offset)) {
         Refuse(response, 400, "limit and offset are whole numbers");
         return;
     }

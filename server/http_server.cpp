@@ -127,8 +127,8 @@ public:
     bool is_readable() const override { return at_ < end_ || Wait(POLLIN, readDeadline_); }
 
     bool is_writable() const override {
-        return !broken_ && Wait(POLLOUT, std::min(writeDeadline_, TClock::now() + std::chrono::seconds(
-                                                                                      limits_.requestSeconds)));
+        return !broken_ &&
+               Wait(POLLOUT, std::min(writeDeadline_, TClock::now() + std::chrono::seconds(limits_.requestSeconds)));
     }
 
     ssize_t read(char* destination, size_t size) override {
@@ -156,7 +156,8 @@ public:
             if (!headDone_ && headBytes_ > limits_.mostHeadBytes) {
                 static const char tooLarge[] =
                     "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: application/json\r\n"
-                    "Content-Length: 46\r\nConnection: close\r\n\r\n{\"error\":\"the request's head is over 64 KiB\"}\n";
+                    "Content-Length: 46\r\nConnection: close\r\n\r\n{\"error\":\"the request's head is over 64 "
+                    "KiB\"}\n";
                 static_assert(sizeof "{\"error\":\"the request's head is over 64 KiB\"}\n" - 1 == 46);
                 writeDeadline_ = TClock::now() + std::chrono::seconds(1);
                 WriteAll(tooLarge, sizeof tooLarge - 1);
@@ -290,4 +291,9 @@ bool TGuardedServer::process_and_close_socket(socket_t sock) {
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
     return true;
+}
+
+void TGuardedServer::WidenBacklog(int connections) {
+    // Listening again on a listening socket only changes the length of its queue.
+    if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, connections);
 }

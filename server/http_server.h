@@ -32,6 +32,10 @@ public:
     // time ran out while its body was read.
     static std::chrono::steady_clock::time_point RequestStarted();
     static bool RequestTimedOut();
+    // After binding: a longer queue of connections waiting for the accepting thread than the
+    // library's five, so a burst of clients is answered (or turned away) rather than left
+    // to retry their connection for seconds.
+    void WidenBacklog(int connections);
     // Called for each connection turned away with 503 (the pool and its queue full).
     std::function<void()> onTurnedAway;
 

@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
     if (!workFolder.Make()) return Fail("cannot make a private temporary folder (TMPDIR or /tmp)");
     // The verifier runs in the private folder: a path given relative to here is made whole.
     std::error_code ignored;
-    const std::string program = options.verifier.empty() ? ProgramFolder() + "/vorrakai"
-                                                         : std::filesystem::absolute(options.verifier, ignored).string();
+    const std::string program = options.verifier.empty()
+                                    ? ProgramFolder() + "/vorrakai"
+                                    : std::filesystem::absolute(options.verifier, ignored).string();
     TVerifierLimits limits;
     limits.cpuSeconds = options.verifyCpuSeconds;
     limits.wallSeconds = options.verifyWallSeconds;
@@ -110,13 +111,15 @@ int main(int argc, char** argv) {
         return Fail("cannot listen on " + options.listenHost + ":" + std::to_string(port) +
                     " (in use, or not an address of this machine)");
     }
+    server.WidenBacklog(512);
     verification.Start(workers);
     std::thread listening([&server] { server.listen_after_bind(); });
     const bool postgres = options.database.find("://") != std::string::npos;
-    LogLine("listening on http://" + (options.listenHost.find(':') != std::string::npos ? "[" + options.listenHost + "]"
-                                                                                      : options.listenHost) +
-            ":" + std::to_string(port) + "/ with " + (postgres ? "a PostgreSQL database" : "database " + options.database) +
-            ", verifier " + program + " (version " + version + "), " + std::to_string(workers) + " workers");
+    LogLine("listening on http://" +
+            (options.listenHost.find(':') != std::string::npos ? "[" + options.listenHost + "]" : options.listenHost) +
+            ":" + std::to_string(port) + "/ with " +
+            (postgres ? "a PostgreSQL database" : "database " + options.database) + ", verifier " + program +
+            " (version " + version + "), " + std::to_string(workers) + " workers");
 
     int signal = 0;
     while (sigwait(&stopSignals, &signal) != 0) {

@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr std::string_view kUsage = "usage: vorrakai-scores [--listen ADDR:PORT] [--database PATH|postgresql://...] "
-                                    "[--verifier PROGRAM] [--workers N] [more options: --help]";
+constexpr std::string_view kUsage =
+    "usage: vorrakai-scores [--listen ADDR:PORT] [--database PATH|postgresql://...] "
+    "[--verifier PROGRAM] [--workers N] [more options: --help]";
 
 bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high, std::int64_t& value) {
     std::int64_t parsed = 0;

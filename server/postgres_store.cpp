@@ -127,8 +127,8 @@ public:
         if (ok && added) {
             TParameters parameters;
             parameters.Add(id).Add("").Finish(replay, 1);
-            TResult result(
-                Execute(connection, "INSERT INTO replay_files (id, bytes) VALUES ($1, $2)", parameters), PQclear);
+            TResult result(Execute(connection, "INSERT INTO replay_files (id, bytes) VALUES ($1, $2)", parameters),
+                           PQclear);
             ok = PQresultStatus(result.get()) == PGRES_COMMAND_OK;
         }
         ok = Command(connection, ok && added ? "COMMIT" : "ROLLBACK") && ok;
@@ -244,8 +244,7 @@ public:
         return taken;
     }
 
-    bool Finish(const std::string& id, const std::string& claim, const TVerdict& verdict,
-                std::int64_t nowMs) override {
+    bool Finish(const std::string& id, const std::string& claim, const TVerdict& verdict, std::int64_t nowMs) override {
         PGconn* connection = Take();
         if (!connection) return false;
         bool ok = Command(connection, "BEGIN"), written = false;

@@ -5,8 +5,7 @@
 
 TRateLimit::TRateLimit(int perMinute) : perSecond_(perMinute / 60.0), burst_(2.0 * perMinute) {}
 
-bool TRateLimit::Allow(const std::string& address, std::chrono::steady_clock::time_point now,
-                       int& retryAfterSeconds) {
+bool TRateLimit::Allow(const std::string& address, std::chrono::steady_clock::time_point now, int& retryAfterSeconds) {
     std::lock_guard lock(mutex_);
     auto refill = [&](TBucket& bucket) {
         const double seconds = std::chrono::duration<double>(now - bucket.filled).count();

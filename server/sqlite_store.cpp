@@ -311,8 +311,7 @@ public:
         return taken;
     }
 
-    bool Finish(const std::string& id, const std::string& claim, const TVerdict& verdict,
-                std::int64_t nowMs) override {
+    bool Finish(const std::string& id, const std::string& claim, const TVerdict& verdict, std::int64_t nowMs) override {
         auto connection = Take();
         if (!connection || !connection->Execute("BEGIN IMMEDIATE")) return false;
         bool ok = true, written = false;

@@ -70,7 +70,7 @@ public:
     // Adds a new pending submission. Exists (and nothing changed) when these bytes are there
     // already, with `existing` their current state.
     virtual TStoreAnswer Submit(const std::string& id, std::span<const std::uint8_t> replay, const std::string& version,
-                        std::int64_t nowMs, TSubmission& existing) = 0;
+                                std::int64_t nowMs, TSubmission& existing) = 0;
     virtual TStoreAnswer Find(const std::string& id, TSubmission& found) = 0;
     virtual TStoreAnswer ReplayFile(const std::string& id, std::vector<std::uint8_t>& bytes) = 0;
     // Listed entries by score (ties: the earlier submission first), `limit` from `offset`.

@@ -121,7 +121,8 @@ TChildRun TVerifier::Run(const std::vector<std::string>& words, const std::atomi
     bool outOpen = true, errOpen = true, gone = false, timedOut = false, cancelled = false;
     char buffer[4096];
     while (outOpen || errOpen || !gone) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = !gone;
             break;

@@ -25,9 +25,9 @@ struct TVerdict {
     std::string reason;  // why it was refused; empty when listed
     std::int64_t score = 0;
     std::int64_t frames = 0;
-    std::string name;     // filtered to the game's name rules
-    std::string version;  // the game version that recorded the replay, when the verifier said
-    double seconds = 0;   // time on the clock the check took
+    std::string name;        // filtered to the game's name rules
+    std::string version;     // the game version that recorded the replay, when the verifier said
+    double seconds = 0;      // time on the clock the check took
     bool cancelled = false;  // stopped because the server is stopping: no verdict at all
 };
 

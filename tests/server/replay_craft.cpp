@@ -21,7 +21,8 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: replay_craft raise-score|edit-input|set-version|set-name|variant|header IN [OUT [VALUE]]\n");
+    std::fprintf(stderr,
+                 "usage: replay_craft raise-score|edit-input|set-version|set-name|variant|header IN [OUT [VALUE]]\n");
     return 2;
 }
 

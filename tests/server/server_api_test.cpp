@@ -35,8 +35,8 @@ protected:
     }
 
     std::unique_ptr<TServer> Start(const std::string& verifier, std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments = {"--database", database, "--verifier", verifier, "--workers", "2",
-                                              "--submissions-per-minute", "100000"};
+        std::vector<std::string> arguments = {
+            "--database", database, "--verifier", verifier, "--workers", "2", "--submissions-per-minute", "100000"};
         arguments.insert(arguments.end(), more.begin(), more.end());
         auto server = std::make_unique<TServer>(scratch.path, arguments);
         EXPECT_TRUE(server->Started()) << server->Log();
@@ -240,8 +240,8 @@ TEST(ScoreServerVerifier, CrashingHangingAndBabblingVerifiersCostOnlyTheirSubmis
 // A name in a replay or a verifier's answer is shown only as the game's name rules allow.
 TEST(ScoreServerVerifier, NamesAreFilteredToTheGamesRules) {
     TScratch scratch;
-    TServer server(scratch.path, {"--database", scratch.path + "/names.db", "--verifier",
-                                  VerifierDouble(scratch.path, "name")});
+    TServer server(scratch.path,
+                   {"--database", scratch.path + "/names.db", "--verifier", VerifierDouble(scratch.path, "name")});
     ASSERT_TRUE(server.Started()) << server.Log();
     const TAnswer sent = Post(server.Port(), "/api/v1/replays", ReadFile(Fixture("keyboard.replay")));
     ASSERT_EQ(sent.status, 202);
@@ -260,9 +260,14 @@ TEST(ScoreServerPostgres, TwoServersOnOneDatabaseVerifyEachSubmissionOnce) {
     if (!postgres) GTEST_SKIP() << why;
     TScratch scratch;
     const std::string database = postgres->NewDatabase(), log = scratch.path + "/verifications.log";
-    std::vector<std::string> arguments = {"--database", database, "--verifier",
-                                          VerifierDouble(scratch.path, "header", log), "--workers", "2",
-                                          "--submissions-per-minute", "100000"};
+    std::vector<std::string> arguments = {"--database",
+                                          database,
+                                          "--verifier",
+                                          VerifierDouble(scratch.path, "header", log),
+                                          "--workers",
+                                          "2",
+                                          "--submissions-per-minute",
+                                          "100000"};
     TServer first(scratch.path, arguments), second(scratch.path, arguments);
     ASSERT_TRUE(first.Started() && second.Started()) << first.Log() << second.Log();
 
@@ -291,7 +296,8 @@ TEST(ScoreServerPostgres, TwoServersOnOneDatabaseVerifyEachSubmissionOnce) {
         << Get(first.Port(), "/metrics").body;
 
     // Each replay verified exactly once, by one server or the other.
-    std::istringstream lines(std::string(ReadFile(log).begin(), ReadFile(log).end()));
+    const std::vector<std::uint8_t> logged = ReadFile(log);
+    std::istringstream lines(std::string(logged.begin(), logged.end()));
     std::map<std::string, int> runs;
     std::string hash, pid;
     while (lines >> hash >> pid) ++runs[hash];

@@ -63,10 +63,10 @@ class BadClients : public testing::Test {
 protected:
     void SetUp() override {
         server = std::make_unique<TServer>(
-            scratch.path, std::vector<std::string>{"--database", scratch.path + "/scores.db", "--verifier",
-                                                   VerifierDouble(scratch.path, "header"), "--request-timeout", "2",
-                                                   "--idle-timeout", "1", "--connections", "8",
-                                                   "--submissions-per-minute", "3"});
+            scratch.path,
+            std::vector<std::string>{"--database", scratch.path + "/scores.db", "--verifier",
+                                     VerifierDouble(scratch.path, "header"), "--request-timeout", "2", "--idle-timeout",
+                                     "1", "--connections", "8", "--submissions-per-minute", "3"});
         ASSERT_TRUE(server->Started()) << server->Log();
         port = server->Port();
     }
@@ -89,12 +89,13 @@ TEST_F(BadClients, BodiesThatNeverEndAndHeadsOfAMegabyteAreCutOff) {
     };
     const std::string megabyteHead = "GET /healthz HTTP/1.1\r\nHost: x\r\n" + [] {
         std::string headers;
-        while (headers.size() < (1u << 20)) headers += "X-Padding-" + std::to_string(headers.size()) + ": " + std::string(100, 'p') + "\r\n";
+        while (headers.size() < (1u << 20))
+            headers += "X-Padding-" + std::to_string(headers.size()) + ": " + std::string(100, 'p') + "\r\n";
         return headers;
     }() + "\r\n";
     const TCase cases[] = {
-        {"a body shorter than it said", "POST /api/v1/replays HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\nVRKREPLY",
-         "HTTP/1.1 408"},
+        {"a body shorter than it said",
+         "POST /api/v1/replays HTTP/1.1\r\nHost: x\r\nContent-Length: 5000\r\n\r\nVRKREPLY", "HTTP/1.1 408"},
         {"a chunked body that never ends",
          "POST /api/v1/replays HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n0123456789abcdef\r\n",
          "HTTP/1.1 408"},
@@ -121,8 +122,8 @@ TEST_F(BadClients, BodiesThatNeverEndAndHeadsOfAMegabyteAreCutOff) {
 
 TEST_F(BadClients, PathsThatClimbNameNoFile) {
     for (const char* path : {"/../../etc/passwd", "/api/v1/replays/../../../etc/passwd",
-                             "/api/v1/replays/%2e%2e%2f%2e%2e%2fetc%2fpasswd/file", "/api/v1/replays/..%2f..%2fscores.db/file",
-                             "/scores.db", "/api/v1/replays/0123/file"}) {
+                             "/api/v1/replays/%2e%2e%2f%2e%2e%2fetc%2fpasswd/file",
+                             "/api/v1/replays/..%2f..%2fscores.db/file", "/scores.db", "/api/v1/replays/0123/file"}) {
         const TAnswer answer = Get(port, path);
         EXPECT_EQ(answer.status, 404) << path;
         EXPECT_EQ(answer.body.find("root:"), std::string::npos) << path;
@@ -158,8 +159,8 @@ TEST_F(BadClients, AThousandConnectionsAreServedOrTurnedAwayAndTheServerServesAf
             ADD_FAILURE() << "an answer neither 200 nor 503: " << received.substr(0, 100);
     }
     EXPECT_GT(answered + turnedAway, 0);
-    std::printf("of %zu connections: %d answered, %d turned away, %d closed without a word\n", sockets.size(),
-                answered, turnedAway, closedSilently);
+    std::printf("of %zu connections: %d answered, %d turned away, %d closed without a word\n", sockets.size(), answered,
+                turnedAway, closedSilently);
 }
 
 TEST_F(BadClients, TooManyReplaysFromOneAddressWaitTheirTurn) {
@@ -185,16 +186,25 @@ TEST_F(BadClients, SigtermFinishesTheRequestInFlightAndLeavesPendingWorkForTheNe
                                 VerifierDouble(scratch.path, "hang"), "--request-timeout", "10"});
     ASSERT_TRUE(slow.Started()) << slow.Log();
     ASSERT_EQ(Post(slow.Port(), "/api/v1/replays", ReadFile(Fixture("pad.replay"))).status, 202);
-    // Half of a replay sent, SIGTERM, then the rest: the answer still comes.
+    // A connection the server is serving (it answered a first request on it), half of a
+    // replay sent on it, SIGTERM, then the rest: the answer still comes.
     const auto replay = ReadFile(Fixture("keyboard.replay"));
     const int fd = Connect(slow.Port());
     ASSERT_GE(fd, 0);
-    const std::string head = "POST /api/v1/replays HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                             std::to_string(replay.size()) + "\r\n\r\n";
+    ASSERT_TRUE(SendAll(fd, "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));
+    std::string first;
+    char buffer[4096];
+    while (first.find("\"ok\"") == std::string::npos) {
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        ASSERT_GT(got, 0) << first;
+        first.append(buffer, static_cast<std::size_t>(got));
+    }
+    const std::string head =
+        "POST /api/v1/replays HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(replay.size()) + "\r\n\r\n";
     ASSERT_TRUE(SendAll(fd, head + std::string(replay.begin(), replay.begin() + replay.size() / 2)));
     std::thread stopping([&] { EXPECT_EQ(slow.Terminate(), 0) << slow.Log(); });
-    ASSERT_TRUE(WaitFor([&] { return slow.Log().find("stopping on SIGTERM") != std::string::npos; }));
-    ASSERT_TRUE(SendAll(fd, std::string(replay.begin() + replay.size() / 2, replay.end())));
+    EXPECT_TRUE(WaitFor([&] { return slow.Log().find("stopping on SIGTERM") != std::string::npos; }));
+    EXPECT_TRUE(SendAll(fd, std::string(replay.begin() + replay.size() / 2, replay.end())));
     bool closed = false;
     const std::string received = ReadUntilClosed(fd, std::chrono::seconds(15), closed);
     ::close(fd);
@@ -203,11 +213,10 @@ TEST_F(BadClients, SigtermFinishesTheRequestInFlightAndLeavesPendingWorkForTheNe
     EXPECT_NE(slow.Log().find("left for the next start"), std::string::npos) << slow.Log();
 
     // The next start, with a verifier that answers, lists both.
-    TServer next(scratch.path, {"--database", scratch.path + "/pending.db", "--verifier",
-                                VerifierDouble(scratch.path, "header")});
+    TServer next(scratch.path,
+                 {"--database", scratch.path + "/pending.db", "--verifier", VerifierDouble(scratch.path, "header")});
     ASSERT_TRUE(next.Started()) << next.Log();
-    EXPECT_TRUE(WaitFor([&] { return Get(next.Port(), "/api/v1/table").Json().value("total", 0) == 2; }))
-        << next.Log();
+    EXPECT_TRUE(WaitFor([&] { return Get(next.Port(), "/api/v1/table").Json().value("total", 0) == 2; })) << next.Log();
     EXPECT_EQ(next.Terminate(), 0);
 }
 

@@ -36,8 +36,8 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string Fixture(const std::string& name) { return std::string(VORRAKAI_SOURCE_DIR) + "/tests/replays/" + name; }
@@ -74,7 +74,7 @@ std::string VerifierDouble(const std::string& folder, const std::string& mode, c
 
 std::string GameVersion() {
     std::unique_ptr<std::FILE, decltype(&::pclose)> pipe(::popen(Command({VORRAKAI_GAME, "--version"}).c_str(), "r"),
-                                                        ::pclose);
+                                                         ::pclose);
     char line[128] = {};
     if (!pipe || !std::fgets(line, sizeof line, pipe.get())) return "";
     std::string text = line;
@@ -235,10 +235,10 @@ TPostgres* TPostgres::Get(std::string& why) {
         }
         const std::string data = pattern + "/data";
         const std::string log = pattern + "/server.log";
-        if (std::system((AsDatabaseUser({initdb, "-D", data, "-U", "postgres", "--auth=trust", "-E", "UTF8",
-                                         "--no-sync"}) +
-                         " >" + Quoted(pattern + "/initdb.log") + " 2>&1")
-                            .c_str()) != 0) {
+        if (std::system(
+                (AsDatabaseUser({initdb, "-D", data, "-U", "postgres", "--auth=trust", "-E", "UTF8", "--no-sync"}) +
+                 " >" + Quoted(pattern + "/initdb.log") + " 2>&1")
+                    .c_str()) != 0) {
             failure = "initdb failed: see " + pattern + "/initdb.log";
             return;
         }

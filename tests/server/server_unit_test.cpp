@@ -41,22 +41,29 @@ TEST(VerifierVerdict, OnlyAnExitZeroSameAnswerOfThisVersionIsListedWithTheVerifi
         std::string reason;
     };
     const TCase cases[] = {
-        {"different", Exited(1, R"({"verdict":"different","reason":"score 3 in 10 frames, not 5","score":3,"frames":10,)"
-                                R"("name":"","version":"1.0.0","verifierVersion":"1.0.0","firstDifferingFrame":4})"),
+        {"different",
+         Exited(1, R"({"verdict":"different","reason":"score 3 in 10 frames, not 5","score":3,"frames":10,)"
+                   R"("name":"","version":"1.0.0","verifierVersion":"1.0.0","firstDifferingFrame":4})"),
          "score 3 in 10 frames, not 5"},
-        {"unreadable", Exited(2, R"({"verdict":"unreadable","reason":"the file is cut short","verifierVersion":"1.0.0"})"),
+        {"unreadable",
+         Exited(2, R"({"verdict":"unreadable","reason":"the file is cut short","verifierVersion":"1.0.0"})"),
          "the file is cut short"},
-        {"another version", Exited(1, R"({"verdict":"different","reason":"x","version":"0.9.0","verifierVersion":"1.0.0"})"),
+        {"another version",
+         Exited(1, R"({"verdict":"different","reason":"x","version":"0.9.0","verifierVersion":"1.0.0"})"),
          "recorded by version 0.9.0; this server checks 1.0.0"},
-        {"a verifier of another version", Exited(0, R"({"verdict":"same","score":1,"frames":1,"version":"1.0.0",)"
-                                                    R"("verifierVersion":"2.0.0"})"),
+        {"a verifier of another version",
+         Exited(0, R"({"verdict":"same","score":1,"frames":1,"version":"1.0.0",)"
+                   R"("verifierVersion":"2.0.0"})"),
          "the verifier is version '2.0.0', not 1.0.0"},
-        {"exit 0 saying different", Exited(0, R"({"verdict":"different","reason":"x","version":"1.0.0",)"
-                                              R"("verifierVersion":"1.0.0"})"),
+        {"exit 0 saying different",
+         Exited(0, R"({"verdict":"different","reason":"x","version":"1.0.0",)"
+                   R"("verifierVersion":"1.0.0"})"),
          "the verifier's answer contradicts itself"},
-        {"same without a score", Exited(0, R"({"verdict":"same","frames":1,"version":"1.0.0","verifierVersion":"1.0.0"})"),
+        {"same without a score",
+         Exited(0, R"({"verdict":"same","frames":1,"version":"1.0.0","verifierVersion":"1.0.0"})"),
          "the verifier's answer contradicts itself"},
-        {"garbage", Exited(0, "Segmentation fault\n"), "the verifier gave no answer it is known to give: 'Segmentation fault'"},
+        {"garbage", Exited(0, "Segmentation fault\n"),
+         "the verifier gave no answer it is known to give: 'Segmentation fault'"},
         {"nothing", Exited(0, ""), "the verifier gave no answer it is known to give"},
         {"a JSON array", Exited(0, "[1,2]"), "the verifier gave no answer it is known to give: '[1,2]'"},
         {"exit 3", Exited(3, same), "the verifier failed (exit status 3)"},
@@ -91,8 +98,8 @@ TEST(ServerCommandLine, OptionsTheirDefaultsAndRefusals) {
     EXPECT_EQ(defaults.options.listenPort, 8080);
     EXPECT_EQ(defaults.options.database, "scores.db");
 
-    const char* some[] = {"vorrakai-scores", "--listen", "[::1]:0", "--database", "postgresql://db/scores",
-                          "--workers", "3", "--verify-memory", "512", "--behind-proxy"};
+    const char* some[] = {"vorrakai-scores", "--listen", "[::1]:0",         "--database", "postgresql://db/scores",
+                          "--workers",       "3",        "--verify-memory", "512",        "--behind-proxy"};
     const TServerCommandLine given = ParseServerCommandLine(10, some);
     ASSERT_EQ(given.action, TServerAction::Serve) << given.error;
     EXPECT_EQ(given.options.listenHost, "::1");
@@ -103,9 +110,9 @@ TEST(ServerCommandLine, OptionsTheirDefaultsAndRefusals) {
     EXPECT_TRUE(given.options.behindProxy);
 
     const std::vector<std::vector<const char*>> refused = {
-        {"vorrakai-scores", "--listen", "8080"},        {"vorrakai-scores", "--listen", "127.0.0.1:65536"},
-        {"vorrakai-scores", "--workers", "-1"},         {"vorrakai-scores", "--workers", "2x"},
-        {"vorrakai-scores", "--database"},              {"vorrakai-scores", "--no-such-option"},
+        {"vorrakai-scores", "--listen", "8080"}, {"vorrakai-scores", "--listen", "127.0.0.1:65536"},
+        {"vorrakai-scores", "--workers", "-1"},  {"vorrakai-scores", "--workers", "2x"},
+        {"vorrakai-scores", "--database"},       {"vorrakai-scores", "--no-such-option"},
         {"vorrakai-scores", "scores.db"},
     };
     for (const auto& words : refused) {
