@@ -76,6 +76,7 @@ TScoreApi::TScoreApi(TScoreStore& store, TMetrics& metrics, TApiSettings setting
       metrics_(metrics),
       settings_(std::move(settings)),
       rateLimit_(settings_.submissionsPerMinute),
+      ranking_(store),
       wakeWorkers_(std::move(wakeWorkers)) {}
 
 std::string TScoreApi::ClientAddress(const httplib::Request& request) const {
@@ -229,15 +230,15 @@ void TScoreApi::Table(const httplib::Request& request, httplib::Response& respon
         return;
     }
     limit = std::clamp<std::int64_t>(limit, 1, kMostTableLimit);
-    std::vector<TTableEntry> entries;
+    std::vector<TRankedEntry> entries;
     std::int64_t total = 0;
-    if (!store_.Table(static_cast<int>(limit), offset, entries, total)) {
+    if (!ranking_.Page(static_cast<int>(limit), offset, entries, total)) {
         Refuse(response, 503, "the database does not answer; try again later");
         return;
     }
     json rows = json::array();
-    for (const TTableEntry& entry : entries) {
-        rows.push_back({{"rank", entry.rank},
+    for (const auto& [rank, entry] : entries) {
+        rows.push_back({{"rank", rank},
                         {"name", entry.name},
                         {"score", entry.score},
                         {"frames", entry.frames},

@@ -16,6 +16,7 @@
 #include "server/http_server.h"
 #include "server/metrics.h"
 #include "server/rate_limit.h"
+#include "server/ranking.h"
 #include "server/store.h"
 
 constexpr std::size_t kMostReplayUploadBytes = 1u << 20;
@@ -44,6 +45,7 @@ private:
     TMetrics& metrics_;
     TApiSettings settings_;
     TRateLimit rateLimit_;
+    TRanking ranking_;
     std::function<void()> wakeWorkers_;
 };
 

@@ -27,9 +27,10 @@ constexpr const char* kMigrationOne =
     " verified_ms BIGINT NOT NULL DEFAULT 0,"
     " claim TEXT NOT NULL DEFAULT '',"
     " lease_ms BIGINT NOT NULL DEFAULT 0,"
-    " attempts INTEGER NOT NULL DEFAULT 0);"
+    " attempts INTEGER NOT NULL DEFAULT 0,"
+    " listed_seq BIGINT NOT NULL DEFAULT 0);"
     "CREATE TABLE replay_files (id TEXT PRIMARY KEY REFERENCES submissions (id), bytes BYTEA NOT NULL);"
-    "CREATE INDEX submissions_table ON submissions (score DESC, seq) WHERE status = 'listed';"
+    "CREATE INDEX submissions_listed ON submissions (listed_seq) WHERE status = 'listed';"
     "CREATE INDEX submissions_queue ON submissions (seq) WHERE status = 'pending';";
 
 // Any number that the servers agree on: it serialises their migrations at start.
@@ -178,36 +179,36 @@ public:
         return TStoreAnswer::Done;
     }
 
-    bool Table(int limit, std::int64_t offset, std::vector<TTableEntry>& entries, std::int64_t& total) override {
+    bool ListedSince(std::int64_t after, std::vector<TTableEntry>& added, std::int64_t& total) override {
         PGconn* connection = Take();
         if (!connection) return false;
         TParameters parameters;
-        parameters.Add(limit).Add(offset).Finish();
-        // One statement, so the page and the total are of the same moment.
-        TResult result(Execute(connection,
-                               "SELECT id, name, score, frames, submitted_ms, (SELECT listed FROM table_state) "
-                               "FROM submissions WHERE status = 'listed' ORDER BY score DESC, seq LIMIT $1 OFFSET $2",
-                               parameters),
-                       PQclear);
-        bool ok = PQresultStatus(result.get()) == PGRES_TUPLES_OK;
-        const int rows = ok ? PQntuples(result.get()) : 0;
-        for (int row = 0; row < rows; ++row) {
-            TTableEntry& entry = entries.emplace_back();
-            entry.rank = offset + row + 1;
-            entry.id = Text(result.get(), row, 0);
-            entry.name = Text(result.get(), row, 1);
-            entry.score = Number(result.get(), row, 2);
-            entry.frames = Number(result.get(), row, 3);
-            entry.submittedMs = Number(result.get(), row, 4);
-            total = Number(result.get(), row, 5);
-        }
-        if (ok && rows == 0) {
-            TResult count(PQexec(connection, "SELECT listed FROM table_state"), PQclear);
-            ok = PQresultStatus(count.get()) == PGRES_TUPLES_OK && PQntuples(count.get()) == 1;
-            if (ok) total = Number(count.get(), 0, 0);
-        }
+        parameters.Add(after).Finish();
+        // One statement, so the entries and the total are of the same moment; the total
+        // comes as a row of its own, first (listed_seq 0 is never an entry's).
+        TResult result(
+            Execute(connection,
+                    "SELECT 0, '', '', 0, 0, 0, listed FROM table_state UNION ALL "
+                    "SELECT * FROM (SELECT seq, id, name, score, frames, submitted_ms, listed_seq "
+                    "FROM submissions WHERE status = 'listed' AND listed_seq > $1 ORDER BY listed_seq) AS added",
+                    parameters),
+            PQclear);
         Give(connection);
-        return ok;
+        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) < 1) return false;
+        for (int row = 0; row < PQntuples(result.get()); ++row) {
+            if (Number(result.get(), row, 0) == 0) {
+                total = Number(result.get(), row, 6);
+                continue;
+            }
+            TTableEntry& entry = added.emplace_back();
+            entry.seq = Number(result.get(), row, 0);
+            entry.id = Text(result.get(), row, 1);
+            entry.name = Text(result.get(), row, 2);
+            entry.score = Number(result.get(), row, 3);
+            entry.frames = Number(result.get(), row, 4);
+            entry.submittedMs = Number(result.get(), row, 5);
+        }
+        return true;
     }
 
     std::int64_t PendingCount() override {
@@ -270,7 +271,18 @@ public:
             ok = PQresultStatus(result.get()) == PGRES_COMMAND_OK;
             written = ok && std::string(PQcmdTuples(result.get())) == "1";
         }
-        if (ok && written && verdict.listed) ok = Command(connection, "UPDATE table_state SET listed = listed + 1");
+        // The table's count orders the listings: its row is locked until this commits, so
+        // listed_seq grows in the order the verdicts become visible.
+        if (ok && written && verdict.listed) {
+            TParameters parameters;
+            parameters.Add(id).Finish();
+            TResult result(Execute(connection,
+                                   "WITH counted AS (UPDATE table_state SET listed = listed + 1 RETURNING listed) "
+                                   "UPDATE submissions SET listed_seq = (SELECT listed FROM counted) WHERE id = $1",
+                                   parameters),
+                           PQclear);
+            ok = PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+        }
         ok = Command(connection, ok && written ? "COMMIT" : "ROLLBACK") && ok;
         Give(connection);
         return ok && written;

@@ -26,9 +26,10 @@ constexpr const char* kMigrationOne[] = {
     " verified_ms BIGINT NOT NULL DEFAULT 0,"
     " claim TEXT NOT NULL DEFAULT '',"
     " lease_ms BIGINT NOT NULL DEFAULT 0,"
-    " attempts INTEGER NOT NULL DEFAULT 0)",
+    " attempts INTEGER NOT NULL DEFAULT 0,"
+    " listed_seq BIGINT NOT NULL DEFAULT 0)",
     "CREATE TABLE replay_files (id TEXT PRIMARY KEY REFERENCES submissions (id), bytes BLOB NOT NULL)",
-    "CREATE INDEX submissions_table ON submissions (score DESC, seq) WHERE status = 'listed'",
+    "CREATE INDEX submissions_listed ON submissions (listed_seq) WHERE status = 'listed'",
     "CREATE INDEX submissions_queue ON submissions (seq) WHERE status = 'pending'",
 };
 
@@ -212,39 +213,38 @@ public:
         return answer;
     }
 
-    bool Table(int limit, std::int64_t offset, std::vector<TTableEntry>& entries, std::int64_t& total) override {
+    bool ListedSince(std::int64_t after, std::vector<TTableEntry>& added, std::int64_t& total) override {
         auto connection = Take();
         if (!connection) return false;
-        bool ok = connection->Execute("BEGIN");  // one snapshot for the page and the total
-        if (ok) {
-            static const char* const sql =
-                "SELECT id, name, score, frames, submitted_ms FROM submissions WHERE status = 'listed' "
-                "ORDER BY score DESC, seq LIMIT ?1 OFFSET ?2";
-            sqlite3_stmt* statement = connection->Prepare(sql);
-            TStatementUse use(statement);
-            ok = statement != nullptr;
-            if (ok) {
-                sqlite3_bind_int(statement, 1, limit);
-                sqlite3_bind_int64(statement, 2, offset);
-                int step;
-                while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-                    TTableEntry& entry = entries.emplace_back();
-                    entry.rank = offset + static_cast<std::int64_t>(entries.size());
-                    entry.id = Text(statement, 0);
-                    entry.name = Text(statement, 1);
-                    entry.score = sqlite3_column_int64(statement, 2);
-                    entry.frames = sqlite3_column_int64(statement, 3);
-                    entry.submittedMs = sqlite3_column_int64(statement, 4);
-                }
-                ok = step == SQLITE_DONE;
-            }
-        }
+        bool ok = connection->Execute("BEGIN");  // one snapshot for the entries and the total
         if (ok) {
             static const char* const sql = "SELECT listed FROM table_state";
             sqlite3_stmt* statement = connection->Prepare(sql);
             TStatementUse use(statement);
             ok = statement && sqlite3_step(statement) == SQLITE_ROW;
             if (ok) total = sqlite3_column_int64(statement, 0);
+        }
+        if (ok && total > after) {
+            static const char* const sql =
+                "SELECT seq, id, name, score, frames, submitted_ms FROM submissions WHERE status = 'listed' "
+                "AND listed_seq > ?1 ORDER BY listed_seq";
+            sqlite3_stmt* statement = connection->Prepare(sql);
+            TStatementUse use(statement);
+            ok = statement != nullptr;
+            if (ok) {
+                sqlite3_bind_int64(statement, 1, after);
+                int step;
+                while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
+                    TTableEntry& entry = added.emplace_back();
+                    entry.seq = sqlite3_column_int64(statement, 0);
+                    entry.id = Text(statement, 1);
+                    entry.name = Text(statement, 2);
+                    entry.score = sqlite3_column_int64(statement, 3);
+                    entry.frames = sqlite3_column_int64(statement, 4);
+                    entry.submittedMs = sqlite3_column_int64(statement, 5);
+                }
+                ok = step == SQLITE_DONE;
+            }
         }
         connection->Execute("COMMIT");
         Give(std::move(connection));
@@ -342,6 +342,17 @@ public:
             sqlite3_stmt* statement = connection->Prepare(sql);
             TStatementUse use(statement);
             ok = statement && sqlite3_step(statement) == SQLITE_DONE;
+        }
+        if (ok && written && verdict.listed) {
+            static const char* const sql =
+                "UPDATE submissions SET listed_seq = (SELECT listed FROM table_state) WHERE id = ?1";
+            sqlite3_stmt* statement = connection->Prepare(sql);
+            TStatementUse use(statement);
+            ok = statement != nullptr;
+            if (ok) {
+                BindText(statement, 1, id);
+                ok = sqlite3_step(statement) == SQLITE_DONE;
+            }
         }
         ok = connection->Execute(ok && written ? "COMMIT" : "ROLLBACK") && ok;
         Give(std::move(connection));

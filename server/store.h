@@ -10,10 +10,12 @@
 //   submissions   id (the SHA-256 of the replay's bytes, hex), seq (the order of arrival),
 //                 status ('pending', 'listed', 'refused'), reason, score, frames, name,
 //                 version, submitted_ms, verified_ms, claim (who is checking it), lease_ms
-//                 (until when), attempts
+//                 (until when), attempts, listed_seq (the order of listing: 1, 2, ... as
+//                 table_state.listed counts them)
 //   replay_files  id, bytes: the replay itself, kept apart so the table's reads stay small
 //
-// The table reads listed entries by (score descending, seq), from an index of its own.
+// A server keeps the table ranked in its memory and reads only the entries listed since it
+// last looked (by listed_seq, from an index of its own), so no page reads the whole table.
 // A check is claimed for a lease: a claim whose server died is taken again when the
 // lease has run out, and only the claim's holder can write its verdict.
 #pragma once
@@ -49,7 +51,7 @@ struct TSubmission {
 };
 
 struct TTableEntry {
-    std::int64_t rank = 0;
+    std::int64_t seq = 0;  // the order of arrival: the earlier of a tie ranks first
     std::string id;
     std::string name;
     std::int64_t score = 0;
@@ -73,9 +75,9 @@ public:
                                 std::int64_t nowMs, TSubmission& existing) = 0;
     virtual TStoreAnswer Find(const std::string& id, TSubmission& found) = 0;
     virtual TStoreAnswer ReplayFile(const std::string& id, std::vector<std::uint8_t>& bytes) = 0;
-    // Listed entries by score (ties: the earlier submission first), `limit` from `offset`.
-    // `total` is the number of listed entries. False when the database failed.
-    virtual bool Table(int limit, std::int64_t offset, std::vector<TTableEntry>& entries, std::int64_t& total) = 0;
+    // The entries listed after the first `after` (in the order they were listed), and how many
+    // are listed in all, of one moment. False when the database failed.
+    virtual bool ListedSince(std::int64_t after, std::vector<TTableEntry>& added, std::int64_t& total) = 0;
     // -1 when the database failed.
     virtual std::int64_t PendingCount() = 0;
 
