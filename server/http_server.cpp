@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -279,6 +280,10 @@ bool TGuardedServer::process_and_close_socket(socket_t sock) {
         if (onTurnedAway) onTurnedAway();
         return true;
     }
+    // An answer goes out as its head and then its body: without this, the body would wait
+    // for the client to acknowledge the head, which it delays (40 ms on Linux).
+    const int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     TConnectionStream stream(sock, limits_);
     auto stopping = [this] { return svr_sock_ == INVALID_SOCKET; };
     for (int served = 0; served < limits_.mostRequestsPerConnection; ++served) {

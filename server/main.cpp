@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -113,7 +115,14 @@ int main(int argc, char** argv) {
     }
     server.WidenBacklog(512);
     verification.Start(workers);
-    std::thread listening([&server] { server.listen_after_bind(); });
+    std::atomic<bool> listenEnded{false};
+    std::thread listening([&server, &listenEnded] {
+        server.listen_after_bind();
+        listenEnded = true;
+    });
+    // The server can only be stopped once it listens: a SIGTERM from the first moment waits
+    // (blocked, pending) until then.
+    while (!server.is_running() && !listenEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     const bool postgres = options.database.find("://") != std::string::npos;
     LogLine("listening on http://" +
             (options.listenHost.find(':') != std::string::npos ? "[" + options.listenHost + "]" : options.listenHost) +

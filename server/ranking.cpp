@@ -6,7 +6,11 @@
 bool TRanking::Page(int limit, std::int64_t offset, std::vector<TRankedEntry>& page, std::int64_t& total) {
     std::vector<TTableEntry> added;
     std::lock_guard lock(mutex_);
-    if (!store_.ListedSince(seen_, added, total)) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - asked_ >= std::chrono::milliseconds(kRankingFreshMs)) {
+        if (!store_.ListedSince(seen_, added, total)) return false;
+        asked_ = now;
+    }
     auto before = [](const TTableEntry& a, const TTableEntry& b) {
         return a.score != b.score ? a.score > b.score : a.seq < b.seq;
     };

@@ -124,8 +124,12 @@ TEST_P(ScoreServer, ListsWhatTheGameReachesAndRefusesEveryOtherReplayWithItsReas
     const TAnswer big = Post(port, "/api/v1/replays", huge);
     EXPECT_EQ(big.status, 413) << big.body;
 
-    // The table holds the one listed entry.
-    const json table = Get(port, "/api/v1/table").Json();
+    // The table holds the one listed entry (a page may be a moment behind the database).
+    json table;
+    EXPECT_TRUE(WaitFor([&] {
+        table = Get(port, "/api/v1/table").Json();
+        return table.value("total", 0) == 1;
+    }));
     EXPECT_EQ(table["total"], 1);
     ASSERT_EQ(table["entries"].size(), 1u);
     EXPECT_EQ(table["entries"][0]["id"], id);
@@ -161,6 +165,7 @@ TEST_P(ScoreServer, TableIsInScoreOrderWithTheEarlierOfATieFirstAndPages) {
     std::stable_sort(sent.begin(), sent.end(), [](const TSent& a, const TSent& b) { return a.score > b.score; });
     std::vector<std::string> expected, seen;
     for (const TSent& each : sent) expected.push_back(each.id);
+    EXPECT_TRUE(WaitFor([&] { return Get(port, "/api/v1/table").Json().value("total", 0) == 30; }));
     for (int offset = 0; offset < 30; offset += 7) {
         const json page = Get(port, "/api/v1/table?limit=7&offset=" + std::to_string(offset)).Json();
         EXPECT_EQ(page["total"], 30);
@@ -307,6 +312,7 @@ TEST(ScoreServerPostgres, TwoServersOnOneDatabaseVerifyEachSubmissionOnce) {
     EXPECT_NE(second.Log().find("verified "), std::string::npos);
 
     // The table from either server: scores n * 37 % 1000 in order, the earlier of a tie first.
+    EXPECT_TRUE(WaitFor([&] { return Get(second.Port(), "/api/v1/table").Json().value("total", 0) == kCount; }));
     std::vector<int> scores;
     for (int offset = 0; offset < kCount; offset += 100) {
         const json page = Get(second.Port(), "/api/v1/table?limit=100&offset=" + std::to_string(offset)).Json();
