@@ -145,7 +145,7 @@ void Submissions(const std::string& scores, const std::string& game, const std::
                  const std::string& folder) {
     TServerProcess server(scores, folder,
                           {"--database", folder + "/submissions.db", "--verifier", game, "--workers", "1",
-                           "--submissions-per-minute", "100000000"});
+                           "--submissions-per-minute", "1000000"});
     TReplay replay;
     std::string error;
     ReadReplayFile(source + "/tests/replays/keyboard.replay", replay, error);
