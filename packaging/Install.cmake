@@ -85,7 +85,10 @@ saucer comes in from time to time and fires aimed missiles.
 The shield survives a hit, but running its Overheat meter dry blows the ship
 up. An extra ship comes every 1000 points and the five best scores are kept.
 Started from the menu, the game keeps its options, high scores and
-screenshots in the player's own data folder.")
+screenshots in the player's own data folder.
+
+The package also holds vorrakai-scores, a score server for a community: it
+lists a score only after playing its replay again with the game itself.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -95,3 +98,16 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://vorrakai.github.io/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
+
+# The score server, beside the game, with its own man page; it finds the game as its
+# verifier in its own folder.
+if(TARGET vorrakai-scores)
+    install(TARGETS vorrakai-scores RUNTIME DESTINATION ${VORRAKAI_INSTALL_GAMESDIR})
+    configure_file(${CMAKE_SOURCE_DIR}/packaging/vorrakai-scores.6 ${packaging_out}/vorrakai-scores.6 @ONLY)
+    add_custom_command(OUTPUT ${packaging_out}/vorrakai-scores.6.gz
+        COMMAND ${VORRAKAI_GZIP} -9n -c ${packaging_out}/vorrakai-scores.6 > ${packaging_out}/vorrakai-scores.6.gz
+        DEPENDS ${packaging_out}/vorrakai-scores.6
+        COMMENT "Compressing the score server's man page")
+    add_custom_target(vorrakai_scores_documents ALL DEPENDS ${packaging_out}/vorrakai-scores.6.gz)
+    install(FILES ${packaging_out}/vorrakai-scores.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()

@@ -34,7 +34,8 @@ fi
 
 log="$build_dir/last-build.log"
 target=()
-[[ -n ${VORRAKAI_BUILD_TARGET:-} ]] && target=(--target "$VORRAKAI_BUILD_TARGET")
+# Several targets are named with spaces between them.
+[[ -n ${VORRAKAI_BUILD_TARGET:-} ]] && read -ra target <<<"--target $VORRAKAI_BUILD_TARGET"
 if ! cmake --build "$build_dir" -j "$(nproc)" "${target[@]}" >"$log" 2>&1; then
     cat "$log"
     echo "Build of $build_dir failed." >&2

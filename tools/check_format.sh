@@ -5,7 +5,7 @@
 #   tools/check_format.sh [SOURCE_ROOT]
 set -euo pipefail
 cd "${1:-$(dirname "$0")/..}"
-mapfile -t files < <(find platform state playfield records shell tests bench fuzz tools \
+mapfile -t files < <(find platform state playfield records shell server tests bench fuzz tools \
     \( -name '*.cpp' -o -name '*.h' -o -name '*.c' \) | sort)
 if ! clang-format --dry-run --Werror "${files[@]}"; then
     echo "Not laid out as .clang-format says: see above (clang-format -i puts a file right)." >&2

@@ -6,6 +6,8 @@
 #   playfield/  records/   platform/ and state/ (not each other, not shell/)
 #   state/                 platform/ only
 #   platform/              nothing of the game; its internal/ headers are its own
+#   server/                the score server, a program beside the game: records/, state/ and
+#                          platform/ (to read replays), never the shell or the play field
 #
 # The build holds the same floors at link time: a static library per floor, linking only
 # the floors below (CMakeLists.txt). This check catches what the linker cannot see: an
@@ -26,6 +28,7 @@ allowed_game_folders() {
         records) echo "platform state records" ;;
         state) echo "platform state" ;;
         platform) echo "platform" ;;
+        server) echo "platform state records server" ;;
     esac
 }
 
@@ -35,14 +38,14 @@ complain() {
     broken=1
 }
 
-for folder in platform state playfield records shell; do
+for folder in platform state playfield records shell server; do
     allowed=$(allowed_game_folders "$folder")
     while IFS= read -r file; do
         while IFS= read -r line; do
             if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([a-z_]+)/ ]]; then
                 target=${BASH_REMATCH[1]}
                 case $target in
-                    platform | state | playfield | records | shell) ;;
+                    platform | state | playfield | records | shell | server) ;;
                     *) continue ;;  # a generated header (vorrakai_version.h lives in generated/)
                 esac
                 if [[ " $allowed " != *" $target "* ]]; then
@@ -59,7 +62,7 @@ for folder in platform state playfield records shell; do
             # (<shell/flow.h>) would be missed by it.
             if [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*[\<\"][^\>\"]*\.\./ ]]; then
                 complain "$file" "includes name the floor from the source root, not by climbing ($line)"
-            elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(platform|state|playfield|records|shell)/ ]]; then
+            elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\<(platform|state|playfield|records|shell|server)/ ]]; then
                 complain "$file" "the game's own headers are included in quotes, from the source root ($line)"
             fi
         done <"$file"
@@ -70,4 +73,4 @@ if ((broken)); then
     echo "Includes that point up or sideways: see above." >&2
     exit 1
 fi
-echo "Includes point down only: platform <- state <- playfield, records <- shell."
+echo "Includes point down only: platform <- state <- playfield, records <- shell; records <- server."

@@ -3,8 +3,9 @@
 # configure, build. Quiet and quick when everything is already there.
 #
 #   tools/setup.sh game    what ./play needs: the game's packages, the game alone built
-#   tools/setup.sh package the game alone built as for `game`, then its Debian package
-#                          (build/vorrakai_<version>_amd64.deb)
+#   tools/setup.sh package the game and its score server built as for `game`, then their
+#                          Debian package (build/vorrakai_<version>_amd64.deb)
+#   tools/setup.sh scores  what ./play --scores needs: the game and the score server
 #   tools/setup.sh web     what ./play --web needs: the browser build's packages, its
 #                          libraries (built once from Debian's sources, tools/web/) and the
 #                          game as a page in build-web/
@@ -22,6 +23,11 @@ game_packages=(
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
     fonts-play
 )
+# The score server (server/): HTTP, JSON, its two stores and the digest of a replay's bytes;
+# PostgreSQL's server for its tests, which start one of their own.
+server_packages=(
+    libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev libssl-dev
+)
 test_packages=(
     libgtest-dev googletest libbenchmark-dev
     xvfb xdotool x11-utils x11-apps libx11-dev openbox weston
@@ -29,6 +35,8 @@ test_packages=(
     lintian desktop-file-utils appstream file man-db librsvg2-bin
     # Counts the instructions of a frame (bench/frame_instructions.sh).
     valgrind
+    # The score server's tests start a PostgreSQL of their own (initdb, pg_ctl).
+    postgresql
 )
 
 # The browser build: Debian's emscripten, node for its tools, the page's server and the
@@ -36,7 +44,8 @@ test_packages=(
 web_packages=(cmake make fonts-play dpkg-dev emscripten nodejs chromium)
 
 packages=("${game_packages[@]}")
-[[ $mode == game || $mode == package ]] || packages+=("${test_packages[@]}")
+[[ $mode == game ]] || packages+=("${server_packages[@]}")
+[[ $mode == game || $mode == package || $mode == scores ]] || packages+=("${test_packages[@]}")
 [[ $mode == web ]] && packages=("${web_packages[@]}")
 
 missing=()
@@ -57,7 +66,16 @@ fi
 
 if [[ $mode == web ]]; then
     bash tools/web/build.sh "${VORRAKAI_WEB_BUILD_DIR:-build-web}"
-elif [[ $mode == game || $mode == package ]]; then
+elif [[ $mode == scores || $mode == package ]]; then
+    # The game (the server's verifier) and the score server, in the build folder as it is
+    # set up (the game alone, for a new one); a folder set up before the server's packages
+    # were there is told to build it now.
+    if [[ -f $build_dir/CMakeCache.txt ]] && ! grep -q "^VORRAKAI_SERVER:STRING=ON$" "$build_dir/CMakeCache.txt"; then
+        cmake -DVORRAKAI_SERVER=ON "$build_dir" >"$build_dir/last-configure.log" ||
+            { cat "$build_dir/last-configure.log"; exit 1; }
+    fi
+    VORRAKAI_BUILD_TARGET="vorrakai vorrakai-scores" bash tools/build.sh --keep-settings game "$build_dir"
+elif [[ $mode == game ]]; then
     # The game alone. A build folder that ./test has set up keeps its settings (changing
     # them would only make the next ./test configure again); a new one gets no tests
     # (the preset "game" in CMakePresets.json).

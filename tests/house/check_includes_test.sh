@@ -11,10 +11,11 @@ bash "$check" "$source_root" >/dev/null
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-mkdir -p "$scratch"/{platform/internal,state,playfield,records,shell}
+mkdir -p "$scratch"/{platform/internal,state,playfield,records,shell,server}
 printf '#include "platform/canvas.h"\n' >"$scratch/state/good.h"
 printf '#include "state/game_values.h"\n#include "platform/canvas.h"\n' >"$scratch/playfield/good.cpp"
 printf '#include "records/options.h"\n#include "playfield/ship.h"\n' >"$scratch/shell/good.cpp"
+printf '#include "records/replay_file.h"\n#include "state/bindings.h"\n#include "platform/files.h"\n#include "server/store.h"\n' >"$scratch/server/good.cpp"
 bash "$check" "$scratch" >/dev/null || { echo "a clean tree was refused" >&2; exit 1; }
 
 failures=0
@@ -43,4 +44,13 @@ expect_refused playfield/bad.cpp '#include "../shell/flow.h"'
 expect_refused shell/bad.cpp '#include "../records/options.h"'
 expect_refused playfield/bad.cpp '#include <shell/flow.h>'
 expect_refused shell/bad.cpp '#include <records/options.h>'
+# The score server reads replays with the records floor and nothing of the game above it;
+# the game never reaches into the server.
+expect_refused server/bad.cpp '#include "shell/replay.h"'
+expect_refused server/bad.h '#include "playfield/ship.h"'
+expect_refused server/bad.cpp '#include <SDL.h>'
+expect_refused server/bad.cpp '#include "../records/replay_file.h"'
+expect_refused server/bad.cpp '#include <server/store.h>'
+expect_refused shell/bad.cpp '#include "server/store.h"'
+expect_refused records/bad.cpp '#include "server/names.h"'
 exit $failures

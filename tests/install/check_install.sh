@@ -51,7 +51,9 @@ expected_files() {
     for size in 16 32 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/$app_id.png"; done
     echo share/icons/hicolor/scalable/apps/$app_id.svg
     echo share/metainfo/$app_id.metainfo.xml
+    echo games/vorrakai-scores
     echo share/man/man6/vorrakai.6.gz
+    echo share/man/man6/vorrakai-scores.6.gz
     echo share/doc/vorrakai/copyright
     echo share/doc/vorrakai/changelog.gz
 }
@@ -115,6 +117,43 @@ expect_command_line() {
     done
 }
 
+# The installed score server: its command line and man page, no display library among its
+# dependencies, and a start that finds the game beside it as its verifier and stops on
+# SIGTERM.
+expect_score_server() {
+    local server=$1 page=$2 folder=$scratch/score-server out option
+    mkdir -p "$folder"
+    out=$("$server" --version) || fail "vorrakai-scores --version failed"
+    [[ $out == "vorrakai-scores $version" ]] || fail "vorrakai-scores --version says '$out'"
+    out=$("$server" --help) || fail "vorrakai-scores --help failed"
+    [[ $out == usage:* ]] || fail "vorrakai-scores --help does not start with the usage"
+    local text
+    text=$(zcat "$page" | sed 's/\\-/-/g')
+    for option in $("$server" --help | grep -o -- '--[a-z-]*' | sort -u); do
+        grep -q -- "$option" <<<"$text" || fail "the server's man page does not mention $option"
+    done
+    if command -v man >/dev/null; then
+        local warnings
+        warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man cannot render $page"
+        [[ -z $warnings ]] || fail "the server's man page renders with warnings: $warnings"
+    fi
+    ! objdump -p "$server" | grep -E 'NEEDED +lib(SDL|png|freetype)' ||
+        fail "vorrakai-scores depends on a display or picture library"
+    (cd "$folder" && exec "$server" --listen 127.0.0.1:0) 2>"$folder/log" &
+    local pid=$! waited
+    for waited in $(seq 100); do
+        grep -q "listening on http://127.0.0.1:" "$folder/log" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    grep -q "listening on http://127.0.0.1:.*verifier $(dirname "$server")/vorrakai (version $version)" "$folder/log" ||
+        { kill "$pid" 2>/dev/null; fail "the installed server did not start with the game beside it: $(cat "$folder/log")"; }
+    kill -TERM "$pid"
+    wait "$pid" || fail "the server did not stop cleanly on SIGTERM: $(cat "$folder/log")"
+    [[ -f $folder/scores.db ]] || fail "the server kept no scores.db in its folder"
+    note "vorrakai-scores: command line, man page, dependencies and a start beside the game: fine"
+}
+
 validate_metadata() {
     local share=$1
     desktop-file-validate "$share/applications/$app_id.desktop" || fail "desktop-file-validate failed"
@@ -156,6 +195,7 @@ tree)
     validate_metadata "$share"
     note "desktop-file-validate, appstreamcli validate --no-net and man: clean"
     expect_command_line "$stage/opt/vorrakai/games/vorrakai"
+    expect_score_server "$stage/opt/vorrakai/games/vorrakai-scores" "$share/man/man6/vorrakai-scores.6.gz"
     start_from_menu_entry "$stage/opt/vorrakai/games" "$share"
     ;;
 package)
@@ -172,7 +212,7 @@ package)
     deb=$scratch/package/vorrakai_${version}_$(dpkg --print-architecture).deb
     [[ -f $deb ]] || fail "no $(basename "$deb"); cpack made: $(ls "$scratch/package")"
     depends=$(dpkg-deb -f "$deb" Depends)
-    for library in libc6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpng16-16 libfreetype6; do
+    for library in libc6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpng16-16 libfreetype6 libsqlite3-0 libpq5; do
         grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
     done
     [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the package is not in section games"
@@ -193,10 +233,12 @@ package)
     dpkg-deb -x "$deb" "$root"
     expect_installed_files "$root" /usr
     [[ $(file -b "$root/usr/games/vorrakai") == *", stripped"* ]] || fail "the packaged game is not stripped"
+    [[ $(file -b "$root/usr/games/vorrakai-scores") == *", stripped"* ]] || fail "the packaged score server is not stripped"
     share=$root/usr/share
     manpage=$share/man/man6/vorrakai.6.gz
     expect_icons "$share"
     expect_command_line "$root/usr/games/vorrakai"
+    expect_score_server "$root/usr/games/vorrakai-scores" "$share/man/man6/vorrakai-scores.6.gz"
     start_from_menu_entry "$root/usr/games" "$share"
     ;;
 *)
