@@ -81,9 +81,11 @@ private:
     bool stopping_ = false;
 };
 
+// Rounded up: a wait that ends at its timeout has reached the deadline, so that a request out
+// of time is told so (408), never taken for a malformed one.
 int MillisecondsUntil(TClock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TClock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1000 * 1000));
+    const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - TClock::now()).count();
+    return left <= 0 ? 0 : static_cast<int>(std::min<long long>((left + 999) / 1000, 1000 * 1000));
 }
 
 // One connection's bytes, with its own read buffer. Reads end at the request's deadline;

@@ -368,11 +368,13 @@ void PrintJsonUnreadable(const std::string& reason) {
 
 void PrintJsonOutcome(const TReplay& header, const TReplayOutcome& result) {
     const std::string differing = result.firstDifferingFrame < 0 ? "null" : std::to_string(result.firstDifferingFrame);
+    // The reason says where: the frame the game left the recording, and what differed.
+    const std::string reason = result.firstDifferingFrame < 0 ? "" : "at frame " + differing + ": " + result.difference;
     std::printf(
         "{\"verdict\":\"%s\",\"reason\":%s,\"score\":%d,\"frames\":%u,\"name\":%s,\"ending\":\"%s\","
         "\"recorded\":{\"score\":%d,\"frames\":%u,\"name\":%s,\"ending\":\"%s\"},"
         "\"version\":%s,\"verifierVersion\":%s,\"firstDifferingFrame\":%s}\n",
-        result.matches ? "same" : "different", JsonString(result.difference).c_str(), result.score, result.frames,
+        result.matches ? "same" : "different", JsonString(reason).c_str(), result.score, result.frames,
         JsonString(result.name).c_str(), result.ended ? EndingName(result.ending) : "none", header.score,
         header.frameCount, JsonString(header.name).c_str(), EndingName(header.ending),
         JsonString(header.gameVersion).c_str(), JsonString(VORRAKAI_VERSION).c_str(), differing.c_str());

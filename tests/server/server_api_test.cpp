@@ -96,7 +96,8 @@ TEST_P(ScoreServer, ListsWhatTheGameReachesAndRefusesEveryOtherReplayWithItsReas
         ASSERT_EQ(crafted.status, 202) << name << ": " << crafted.body;
         const json refused = Settled(port, crafted.Json()["id"]);
         EXPECT_EQ(refused["status"], "refused") << name << ": " << refused.dump();
-        EXPECT_NE(refused.value("reason", "").find("not the recorded"), std::string::npos) << refused.dump();
+        // The verifier's own reason, with the frame where the game left the recording.
+        EXPECT_NE(refused.value("reason", "").find("at frame "), std::string::npos) << refused.dump();
         EXPECT_FALSE(refused.contains("score")) << "a refused replay shows no score";
     }
     // The fixture whose recorded score is wrong on purpose.

@@ -5,8 +5,7 @@
 //
 //   verifier_double MODE GAME LOG [what the server passes...]
 //
-//   game     the game's own verdict: GAME --verify-replay FILE, its text read back into the
-//            verifier's JSON (the header's version and name from the records floor)
+//   game     the game's own verdict: GAME itself runs with what the server passed
 //   header   trusts the file's header at once: the load tests' fast verifier
 //   slow     as header, a second later (checks in flight when a server is killed)
 //   crash    dies of SIGSEGV
@@ -128,32 +127,9 @@ int main(int argc, char** argv) {
     if (mode == "slow") std::this_thread::sleep_for(std::chrono::seconds(1));
     if (mode == "name") answer["name"] = "<b>x</b>\x01 n4me longer than twenty-one";
     if (mode != "game") return Print(answer, 0);
-
-    // The game's own verdict, read from its text: "score S in F frames; recorded S in F
-    // frames: the same" (or "different"), and the first differing frame on a second line.
-    const std::string text = RunAndRead(Quoted(game) + " --verify-replay " + Quoted(file) + " 2>&1", status);
-    long long score = 0, frames = 0, recordedScore = 0, recordedFrames = 0, differing = -1;
-    if (std::sscanf(text.c_str(), "score %lld in %lld frames; recorded %lld in %lld frames", &score, &frames,
-                    &recordedScore, &recordedFrames) != 4 ||
-        (status != 0 && status != 1)) {
-        return Print({{"verdict", "unreadable"},
-                      {"reason", text.substr(0, text.find('\n'))},
-                      {"version", replay.gameVersion},
-                      {"verifierVersion", verifierVersion},
-                      {"firstDifferingFrame", nullptr}},
-                     2);
-    }
-    const std::size_t differs = text.find("differs from the recording by frame ");
-    if (differs != std::string::npos) differing = std::stoll(text.substr(differs + 36));
-    answer["score"] = score;
-    answer["frames"] = frames;
-    if (differing >= 0) answer["firstDifferingFrame"] = differing;
-    if (status == 1) {
-        answer["verdict"] = "different";
-        answer["reason"] = "the replay reaches " + std::to_string(score) + " in " + std::to_string(frames) +
-                           " frames, not the recorded " + std::to_string(recordedScore) + " in " +
-                           std::to_string(recordedFrames) +
-                           (differing >= 0 ? "; it first differs by frame " + std::to_string(differing) : "");
-    }
-    return Print(answer, status);
+    // The game's own verdict: the game itself, as the server would run it.
+    argv[3] = argv[2];  // the game's own name first, then what the server passed
+    ::execv(game.c_str(), argv + 3);
+    std::fprintf(stderr, "verifier_double: cannot run %s\n", game.c_str());
+    return 127;
 }
