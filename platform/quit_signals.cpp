@@ -11,7 +11,9 @@
 namespace {
 volatile std::sig_atomic_t arrived = 0;  // the signal's number, 0 before one came
 
+#ifndef __EMSCRIPTEN__
 void NoteSignal(int number) { arrived = number; }
+#endif
 }  // namespace
 
 void CatchQuitSignals() {
