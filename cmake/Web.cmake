@@ -83,3 +83,20 @@ function(VorrakaiWebBenchPage target)
     set_target_properties(${target} PROPERTIES SUFFIX ".html")
     VorrakaiPublishWebPage(${target} ${CMAKE_BINARY_DIR}/bench ${target})
 endfunction()
+
+# The game's rules and verifier as a program for node (verify/), beside the page: the
+# browser's compiler and C library checking recorded games, which must play out as they do
+# on the desktop (tools/cross_check.sh). It reads files straight from the machine's.
+function(VorrakaiNodeProgram target)
+    add_executable(${target} ${ARGN} ${CMAKE_SOURCE_DIR}/platform/web_page.js)
+    set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/web_page.js PROPERTIES HEADER_FILE_ONLY ON)
+    target_link_libraries(${target} PRIVATE vorrakai_core)
+    target_link_options(${target} PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=node
+        -sNODERAWFS=1 -sEXIT_RUNTIME=1
+        # Compiled as it loads, from the file: the runtime's way of fetching it would take
+        # the file's path for an address under a node that has fetch.
+        -sWASM_ASYNC_COMPILATION=0
+        "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/web_page.js"
+        "@${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp")
+    set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/verify)
+endfunction()

@@ -22,6 +22,9 @@ game_packages=(
     dpkg-dev
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
     fonts-play
+    # A native Wayland window's title bar and borders: SDL draws them through libdecor,
+    # which has nothing to draw with until a plugin is installed.
+    libdecor-0-plugin-1-cairo
 )
 # The score server (server/): HTTP, JSON, its two stores and the digest of a replay's bytes;
 # PostgreSQL's server for its tests, which start one of their own.

@@ -7,6 +7,11 @@
 //                                   not black, and those with a channel of 200 or more
 //   picture_probe FILE OTHER X Y W H  prints "DIFFERENT": pixels of the rectangle that
 //                                   differ between two pictures of the same size
+//   picture_probe --png FILE OUT    writes the picture as a PNG, to be looked at
+//   picture_probe --dark-box FILE TOP
+//                                   prints "X Y WIDTH HEIGHT": the smallest rectangle holding
+//                                   every dark pixel (each channel under 48) from row TOP
+//                                   down: a dark window on a light desktop, its frame included
 //   picture_probe --missing FILE REFERENCE
 //                                   prints "MISSING": pixels that REFERENCE (something
 //                                   drawn alone on black) lights and FILE shows darker in
@@ -127,9 +132,43 @@ long MissingPixels(const TPicture& picture, const TPicture& reference) {
     return missing;
 }
 
+bool WritePng(const TPicture& picture, const char* name) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<std::uint32_t> opaque = picture.pixels;
+    for (std::uint32_t& pixel : opaque) pixel |= 0xFF000000u;
+    return png_image_write_to_file(&image, name, 0, opaque.data(), 0, nullptr) != 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--dark-box") == 0) {
+        TPicture picture;
+        if (!ReadPicture(argv[2], picture)) return 1;
+        int left = picture.width, top = picture.height, right = -1, bottom = -1;
+        for (int y = std::max(std::atoi(argv[3]), 0); y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                const std::uint32_t pixel = picture.pixels[std::size_t(y) * picture.width + x];
+                if ((pixel >> 16 & 0xFF) >= 48 || (pixel >> 8 & 0xFF) >= 48 || (pixel & 0xFF) >= 48) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        }
+        if (right < 0) {
+            std::printf("0 0 0 0\n");
+        } else {
+            std::printf("%d %d %d %d\n", left, top, right - left + 1, bottom - top + 1);
+        }
+        return 0;
+    }
+    if (argc == 4 && std::strcmp(argv[1], "--png") == 0) {
+        TPicture picture;
+        return ReadPicture(argv[2], picture) && WritePng(picture, argv[3]) ? 0 : 1;
+    }
     if (argc == 4 && std::strcmp(argv[1], "--missing") == 0) {
         TPicture picture, reference;
         if (!ReadPicturePair(argv[2], argv[3], picture, reference)) return 1;

@@ -775,20 +775,38 @@ scenario_no_display() {
 # test's X server, one application at a time) with the game as its client and no X display
 # of its own. The title shows, Enter starts play, F2 writes a screenshot of play, and
 # SIGTERM ends it like any program.
-scenario_wayland() {
+# weston on the test's X server (its X11 back end, software rendering) with the given shell,
+# and the game started as its client with no X display of its own.
+weston_runtime=
+weston_socket=vorrakai-e2e
+start_weston() {
+    local shell=$1 tries
     command -v weston >/dev/null || { echo "SKIP: weston is not installed (tools/setup.sh installs it)"; exit 77; }
     start_display
-    local runtime=$scratch/runtime socket=vorrakai-e2e tries
-    mkdir -m 700 "$runtime"
-    XDG_RUNTIME_DIR=$runtime weston --backend=x11-backend.so --use-pixman --shell=kiosk-shell.so \
-        --socket=$socket --width=1024 --height=768 >"$scratch/weston.log" 2>&1 &
+    weston_runtime=$scratch/runtime
+    mkdir -m 700 "$weston_runtime"
+    XDG_RUNTIME_DIR=$weston_runtime weston --backend=x11-backend.so --use-pixman --shell="$shell" \
+        --socket=$weston_socket --width=1024 --height=768 >"$scratch/weston.log" 2>&1 &
     other_pid=$!
     for ((tries = 0; tries < 300; tries++)); do
-        [[ -S $runtime/$socket ]] && break
+        [[ -S $weston_runtime/$weston_socket ]] && break
         kill -0 "$other_pid" 2>/dev/null || { cat "$scratch/weston.log"; fail "weston did not start"; }
         sleep 0.1
     done
-    [[ -S $runtime/$socket ]] || fail "weston made no socket within 30 s"
+    [[ -S $weston_runtime/$weston_socket ]] || fail "weston made no socket within 30 s"
+}
+start_game_on_weston() {
+    (
+        cd "$work"
+        exec env -u DISPLAY XDG_RUNTIME_DIR="$weston_runtime" WAYLAND_DISPLAY=$weston_socket SDL_VIDEODRIVER=wayland \
+            SDL_AUDIODRIVER=dummy "$game"
+    ) >"$scratch/game.log" 2>&1 &
+    game_pid=$!
+}
+
+scenario_wayland() {
+    start_weston kiosk-shell.so
+    local tries
     # The compositor's own window takes the keyboard; weston gives it to the game.
     # (Found through the window tree: weston names its window in a way xdotool's search
     # does not see.)
@@ -800,12 +818,7 @@ scenario_wayland() {
     done
     [[ -n $compositor ]] || fail "no window of weston's appeared"
     xdotool windowfocus --sync "$compositor"
-    (
-        cd "$work"
-        exec env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=$socket SDL_VIDEODRIVER=wayland \
-            SDL_AUDIODRIVER=dummy "$game"
-    ) >"$scratch/game.log" 2>&1 &
-    game_pid=$!
+    start_game_on_weston
 
     # The title: the menu's white words, at the top left of weston's output.
     local counts=(0 0)
@@ -832,6 +845,33 @@ scenario_wayland() {
     terminate_game
     grep -q 'cannot open' "$scratch/game.log" && fail "the game said: $(cat "$scratch/game.log")"
     return 0
+}
+
+# On a Wayland desktop (weston's own desktop shell, which leaves decorations to its clients)
+# the window has its title bar, which SDL draws through libdecor's plugin: on the screen the
+# window is the 800 x 600 picture with a bar above it, the game's name in the bar.
+scenario_wayland_title_bar() {
+    start_weston desktop-shell.so
+    start_game_on_weston
+    local tries box=(0 0 0 0)
+    for ((tries = 0; tries < 100; tries++)); do
+        expect_running
+        # The window is dark on weston's light desktop (once its background is drawn); the
+        # panel takes the top 32 rows.
+        box=($("$probe" --dark-box "$(grab_screen window)" 40))
+        ((box[2] >= 800 && box[2] <= 860 && box[3] >= 600 && box[3] <= 700)) && break
+        sleep 0.2
+    done
+    ((box[2] >= 800 && box[2] <= 860 && box[3] >= 600 && box[3] <= 700)) ||
+        fail "no window of the game's size showed on weston's desktop (the dark part of it: ${box[*]})"
+    local bar=$((box[3] - 600))
+    grep -q 'No plugins found' "$scratch/game.log" &&
+        fail "SDL found no libdecor plugin to draw the title bar with: $(cat "$scratch/game.log")"
+    ((bar >= 15 && bar <= 60)) ||
+        fail "the window has no title bar: ${box[2]} x ${box[3]} on the screen for a picture of 800 x 600"
+    expect_bright "$(grab_screen bar)" "the game's name in the title bar" 20 $((box[0] + 300)) "${box[1]}" 200 "$bar"
+    note "a title bar of $bar pixels above the picture"
+    terminate_game
 }
 
 # The window resized by the player: the picture fills the new size as far as its shape

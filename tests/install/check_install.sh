@@ -215,6 +215,8 @@ package)
     for library in libc6 libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpng16-16 libfreetype6 libsqlite3-0 libpq5; do
         grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
     done
+    [[ $(dpkg-deb -f "$deb" Recommends) == *libdecor-0-plugin-1-cairo* ]] ||
+        fail "the package does not recommend the plugin that draws a Wayland window's title bar"
     [[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "the package is not in section games"
     note "$(basename "$deb") made in $SECONDS s, Depends: $depends"
 
