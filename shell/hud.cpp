@@ -35,5 +35,6 @@ void DrawOutsidePauseNotice() {
     SetBlend(TBlend::Light);
     SetAlpha(1);
     SetColor(255, 255, 255);
-    DrawCentredText(OutsidePauseNoticeText(), 290);
+    // Above the ship, which waits in the middle of the field.
+    DrawCentredText(OutsidePauseNoticeText(), 240);
 }

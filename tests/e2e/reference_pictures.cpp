@@ -7,10 +7,12 @@
 //   - the ship-lost screen's two prompts for a keyboard player, "Press Space to Continue"
 //     and "Press ENTER to Retry". They are drawn by adding light to the moving field, so the
 //     test looks for every pixel of the prompt at least as bright in the window: sparks or
-//     a ship crossing the prompt's rows never pass for it, and never hide it.
+//     a ship crossing the prompt's rows never pass for it, and never hide it;
+//   - the notice of a pause the game made itself (the window lost the focus), for a keyboard
+//     player: "Paused - press Pause to resume", drawn the same way.
 //
-//   reference_pictures FOLDER   writes saved.png, not-saved.png, continue.png and retry.png
-//                               into FOLDER
+//   reference_pictures FOLDER   writes saved.png, not-saved.png, continue.png, retry.png and
+//                               paused.png into FOLDER
 //
 // It starts the game without a display in the current folder (which it reads game.opt and
 // highscores.dat from, as start-up does), so it is run in an empty scratch folder with
@@ -21,6 +23,7 @@
 #include "platform/canvas.h"
 #include "platform/png_write.h"
 #include "shell/game.h"
+#include "shell/hud.h"
 #include "shell/ship_lost_screen.h"
 #include "state/assets.h"
 #include "state/game_values.h"
@@ -61,6 +64,13 @@ bool WritePrompt(int shipsLeft, const std::string& path) {
     return WriteCanvas(path);
 }
 
+bool WritePauseNotice(const std::string& path) {
+    ClearCanvas();
+    ResetDrawState();
+    DrawOutsidePauseNotice();
+    return WriteCanvas(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,5 +84,6 @@ int main(int argc, char** argv) {
     const bool notSaved = WriteNotice("Options not saved", folder + "/not-saved.png");
     const bool next = WritePrompt(1, folder + "/continue.png");
     const bool retry = WritePrompt(0, folder + "/retry.png");
-    return saved && notSaved && next && retry ? 0 : 1;
+    const bool paused = WritePauseNotice(folder + "/paused.png");
+    return saved && notSaved && next && retry && paused ? 0 : 1;
 }

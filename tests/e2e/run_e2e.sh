@@ -311,6 +311,55 @@ wait_for_bright() {
     fail "$what did not show within 20 s: ${counts[1]} bright pixels in ($x,$y ${width}x$height), expected $minimum or more"
 }
 
+# Waits up to 20 s for the window (or, first argument "screen", the whole screen) to show a
+# picture that passes every check at once, and fails with the check that last did not. A
+# check is one word of fields separated by '|':
+#   "bright|MINIMUM|X|Y|WIDTH|HEIGHT|WHAT"  at least MINIMUM bright pixels there
+#   "black|X|Y|WIDTH|HEIGHT|WHAT"           nothing lit there
+#   "size|WIDTH|HEIGHT"                     a picture of that size
+# For what a change makes the game draw anew (a resize, full screen): the frames after the
+# change may still be drawn the old way on a busy machine, so one look is not enough.
+wait_for_picture() {
+    local source=window
+    if [[ $1 == screen || $1 == window ]]; then
+        source=$1
+        shift
+    fi
+    local tries picture check failure kind fields counts
+    for ((tries = 0; tries < 100; tries++)); do
+        expect_running
+        picture=$(grab_$source waiting)
+        failure=
+        for check in "$@"; do
+            IFS='|' read -r -a fields <<<"$check"
+            kind=${fields[0]}
+            case $kind in
+                bright)
+                    counts=($(lit_pixels "$picture" "${fields[2]}" "${fields[3]}" "${fields[4]}" "${fields[5]}"))
+                    ((counts[1] >= fields[1])) ||
+                        failure="${fields[6]}: ${counts[1]} bright pixels in (${fields[2]},${fields[3]} ${fields[4]}x${fields[5]}), expected ${fields[1]} or more"
+                    ;;
+                black)
+                    counts=($(lit_pixels "$picture" "${fields[1]}" "${fields[2]}" "${fields[3]}" "${fields[4]}"))
+                    ((counts[0] == 0)) ||
+                        failure="${fields[5]}: ${counts[0]} lit pixels in (${fields[1]},${fields[2]} ${fields[3]}x${fields[4]}), expected black"
+                    ;;
+                size)
+                    [[ $("$probe" "$picture") == "${fields[1]} ${fields[2]}" ]] ||
+                        failure="the $source shows $("$probe" "$picture"), not ${fields[1]} x ${fields[2]}"
+                    ;;
+            esac
+            [[ -n $failure ]] && break
+        done
+        if [[ -z $failure ]]; then
+            cp "$picture" "$scratch/$source-passed.xwd"
+            return 0
+        fi
+        sleep 0.2
+    done
+    fail "$failure (and so for 20 s)"
+}
+
 # Waits up to 20 s for the window to show `count` new pictures, one after another. The game
 # handles the system's events (keys, focus, a close request) right after it shows a
 # picture, so once two new pictures have shown it has handled whatever came before the
@@ -335,7 +384,7 @@ wait_for_frames() {
 
 # Texts that counting lit pixels cannot judge are compared with the same text drawn alone
 # by the game's own code (reference_pictures, named by VORRAKAI_REFERENCE_PICTURES).
-reference_picture() {  # saved | not-saved | continue | retry
+reference_picture() {  # saved | not-saved | continue | retry | paused
     if [[ ! -f $scratch/references/saved.png ]]; then
         local tool=${VORRAKAI_REFERENCE_PICTURES:?the path of reference_pictures, set by ctest}
         mkdir -p "$scratch/references"
@@ -417,11 +466,8 @@ scenario_startup_no_files() {
     fi
 
     # What the window shows: the large title text and the default high-score table.
-    local title
-    title=$(grab_window title)
-    expect_bright "$title" "the title \"Vorrakai\"" 100 200 100 400 45
-    expect_bright "$title" "the menu item \"Start\"" 50 300 200 200 45
-    expect_bright "$title" "the high-score table" 100 250 450 300 100
+    wait_for_picture "bright|100|200|100|400|45|the title \"Vorrakai\"" \
+        "bright|50|300|200|200|45|the menu item \"Start\"" "bright|100|250|450|300|100|the high-score table"
 
     # Options, Fire, a new key, then Escape: the change is dropped and nothing is saved.
     # Back on the title, the keys have all been taken.
@@ -654,11 +700,9 @@ scenario_full_screen_option() {
     keep_copies game.opt
     start_game
     expect_geometry 0 0 1024 768
-    local screen
-    screen=$(grab_screen title)
-    expect_bright "$screen" "the title \"Vorrakai\" on the screen" 100 256 128 512 58
-    expect_bright "$screen" "the menu item \"Start\" on the screen" 50 384 256 256 58
-    expect_bright "$screen" "the menu item \"Exit\" on the screen" 50 384 384 256 58
+    wait_for_picture screen "bright|100|256|128|512|58|the title \"Vorrakai\" on the screen" \
+        "bright|50|384|256|256|58|the menu item \"Start\" on the screen" \
+        "bright|50|384|384|256|58|the menu item \"Exit\" on the screen"
     press Return
     wait_for_bright screen "the heads-up \"Score\" on the screen" 60 25 12 230 51
     press F2
@@ -684,9 +728,7 @@ scenario_damaged_files() {
     } >"$work/highscores.dat"
     keep_copies game.opt highscores.dat
     start_game
-    local title
-    title=$(grab_window title)
-    expect_bright "$title" "the title \"Vorrakai\"" 100 200 100 400 45
+    wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
     # The options screen shows the bindings it cannot name and is left; then play, F2,
     # the in-game menu's Cancel, and the options from there.
     press Down Return Down Down Escape Up Return
@@ -884,30 +926,17 @@ scenario_window_resize() {
     xdotool windowmove --sync "$window" 0 0
     # Wider: bars left and right, the picture 1:1 between them.
     xdotool windowsize --sync "$window" 1000 600
-    wait_for_frames 2  # drawn at the new size
-    shown=$(grab_window wide)
-    [[ $("$probe" "$shown") == "1000 600" ]] || fail "the window did not take 1000 x 600"
-    expect_black "$shown" "the bar on the left" 0 0 100 600
-    expect_black "$shown" "the bar on the right" 900 0 100 600
-    expect_bright "$shown" "the title \"Vorrakai\"" 100 300 100 400 45
-    expect_bright "$shown" "the high-score table" 100 350 450 300 100
+    wait_for_picture "size|1000|600" "black|0|0|100|600|the bar on the left" "black|900|0|100|600|the bar on the right" \
+        "bright|100|300|100|400|45|the title \"Vorrakai\"" "bright|100|350|450|300|100|the high-score table"
     # Taller: bars above and below.
     xdotool windowsize --sync "$window" 800 700
-    wait_for_frames 2
-    shown=$(grab_window tall)
-    [[ $("$probe" "$shown") == "800 700" ]] || fail "the window is $("$probe" "$shown"), not 800 x 700"
-    expect_black "$shown" "the bar at the top" 0 0 800 50
-    expect_black "$shown" "the bar at the bottom" 0 650 800 50
-    expect_bright "$shown" "the title \"Vorrakai\"" 100 200 150 400 45
+    wait_for_picture "size|800|700" "black|0|0|800|50|the bar at the top" "black|0|650|800|50|the bar at the bottom" \
+        "bright|100|200|150|400|45|the title \"Vorrakai\""
     # The picture's own shape, larger (and still on the screen under a window manager's
     # title bar): scaled by 1.2, no bars, the menu in place.
     xdotool windowsize --sync "$window" 960 720
-    wait_for_frames 2
-    shown=$(grab_window large)
-    [[ $("$probe" "$shown") == "960 720" ]] || fail "the window is $("$probe" "$shown"), not 960 x 720"
-    expect_bright "$shown" "the title \"Vorrakai\" scaled" 100 240 120 480 54
-    expect_bright "$shown" "the menu item \"Start\" scaled" 50 360 240 240 54
-    expect_bright "$shown" "the high-score table scaled" 100 300 540 360 120
+    wait_for_picture "size|960|720" "bright|100|240|120|480|54|the title \"Vorrakai\" scaled" \
+        "bright|50|360|240|240|54|the menu item \"Start\" scaled" "bright|100|300|540|360|120|the high-score table scaled"
     # And it still plays: into play, the heads-up text where the scale puts it.
     press Return
     wait_for_bright "the heads-up text scaled" 60 24 12 216 48
@@ -973,6 +1002,15 @@ scenario_focus_loss_pauses() {
     xdotool windowfocus --sync "$other"
     xdotool keyup Left
     wait_for_frames 2  # the focus loss has been handled
+    # The game says why it stopped, and how to go on: the notice is there, every pixel of it,
+    # whatever lies under it.
+    local missing tries
+    for ((tries = 0; tries < 100; tries++)); do
+        missing=$("$probe" --missing "$(grab_window notice)" "$(reference_picture paused)")
+        ((missing == 0)) && break
+        sleep 0.2
+    done
+    ((missing == 0)) || fail "the pause the game made has no notice: $missing of its pixels are not shown"
     local first second changed
     first=$(grab_window unfocused-1)
     wait_for_frames 30
@@ -992,6 +1030,8 @@ scenario_focus_loss_pauses() {
     press Pause
     xdotool keydown Left
     wait_for_frames 2
+    missing=$("$probe" --missing "$(grab_window resumed)" "$(reference_picture paused)")
+    ((missing > 0)) || fail "the pause's notice is still there once play resumed"
     first=$(grab_window resumed-1)
     wait_for_frames 5
     second=$(grab_window resumed-2)
