@@ -19,6 +19,10 @@ target_include_directories(PkgConfig::SDL2 INTERFACE "${VORRAKAI_WEB_LIBS}/inclu
 target_link_libraries(PkgConfig::SDL2 INTERFACE
     "${VORRAKAI_WEB_LIBS}/lib/libSDL2_mixer.a" "${VORRAKAI_WEB_LIBS}/lib/libSDL2.a")
 
+# WebAssembly's 128-bit SIMD, which every current browser runs: the canvas's raster path for
+# the browser (platform/raster_wasm.cpp) is written in it.
+add_compile_options(-msimd128)
+
 # What every web program of the project links with. The response file carries the
 # library functions SDL2 needs from the runtime: their names start with '$', which
 # CMake would not pass through intact.

@@ -14,6 +14,7 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "platform/internal/raster.h"
 #include "platform/keyboard.h"
 #include "platform/resources.h"
 #include "playfield/asteroid.h"
@@ -471,7 +472,11 @@ TEST_F(ReplayGames, OptionsSavedInARecordedGameAreReplayedWithoutTouchingThePlay
 }
 
 // The fixtures, recorded with the game: a change of the rules that changes them must be
-// deliberate (record them again with VORRAKAI_RECORD_FIXTURES=1 and say why).
+// deliberate (record them again with VORRAKAI_RECORD_FIXTURES=1 and say why). Whichever of
+// the canvas's raster paths is in use, they play the same: the overlap test shares the
+// drawing's placement, which the reference works out by the full sums and the others with a
+// shortcut for unrotated pictures. (That each path draws the reference's pixels is
+// tests/raster_paths_test.cpp's to show.)
 TEST_F(ReplayGames, TheRecordedFixturesStillPlayTheSameGame) {
     for (const char* name : {"keyboard.replay", "pad.replay"}) {
         TReplay replay;
@@ -481,6 +486,15 @@ TEST_F(ReplayGames, TheRecordedFixturesStillPlayTheSameGame) {
         EXPECT_TRUE(outcome.matches) << name << ": score " << outcome.score << " of " << replay.score << ", frames "
                                      << outcome.frames << " of " << replay.frameCount;
         EXPECT_EQ(outcome.firstDifferingFrame, -1) << name << ": the state first differs by that frame";
+        for (const TRasterPath path :
+             {TRasterPath::Reference, TRasterPath::Sse2, TRasterPath::Avx2, TRasterPath::Wasm128}) {
+            if (!ForceRasterPath(path)) continue;
+            const TReplayOutcome again = PlayBack(replay, false);
+            EXPECT_TRUE(again.matches) << name << " with raster path " << static_cast<int>(path) << ": score "
+                                       << again.score << " of " << replay.score << ", frames " << again.frames << " of "
+                                       << replay.frameCount;
+        }
+        UseBestRasterPath();
     }
     // The game that comes with the program, for a title before any game was recorded.
     TReplay shipped;
