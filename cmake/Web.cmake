@@ -54,3 +54,27 @@ function(VorrakaiWebBenchPage target)
     target_link_options(${target} PRIVATE ${VORRAKAI_WEB_LINK_OPTIONS} -sMINIFY_HTML=0 -sEXIT_RUNTIME=1)
     set_target_properties(${target} PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
+
+# A test of the game's own code as WebAssembly, run by node; built only when asked for
+# (./test does), so that the page builds no faster or slower for it. The canvas's raster
+# paths are tested so: the same test as the desktop's (tests/raster_paths_test.cpp), which
+# there checks SSE2 and AVX2 against the reference and here the browser's SIMD path.
+# GoogleTest is built from Debian's source package (googletest).
+set(VORRAKAI_GOOGLETEST_SOURCE /usr/src/googletest/googletest)
+function(VorrakaiWebNodeTest target)
+    if(NOT EXISTS ${VORRAKAI_GOOGLETEST_SOURCE}/CMakeLists.txt)
+        return()
+    endif()
+    if(NOT TARGET gtest_main)
+        set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        add_subdirectory(${VORRAKAI_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    endif()
+    add_executable(${target} EXCLUDE_FROM_ALL ${ARGN})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE vorrakai_core gtest_main)
+    target_link_options(${target} PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=node
+        -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+        "@${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp")
+    set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+endfunction()
