@@ -101,15 +101,18 @@ struct TAvx2 {
         const __m256i upperLeft = Evens(upperFirst, upperSecond), upperRight = Odds(upperFirst, upperSecond);
         const __m256i lowerLeft = Evens(lowerFirst, lowerSecond), lowerRight = Odds(lowerFirst, lowerSecond);
 
-        // Each pixel's fraction in the four 16-bit lanes of its channels.
-        const __m256i byteMask = _mm256_set1_epi32(0xFF);
+        // Each pixel's fraction (bits 8 to 15 of its position) in the four 16-bit lanes of its
+        // channels: shifted down within 16-bit lanes, then spread.
         const __m256i full = _mm256_set1_epi16(256);
-        const __m256i fractionU = _mm256_and_si256(_mm256_srli_epi32(sampleU, 8), byteMask);
-        const __m256i fractionV = _mm256_and_si256(_mm256_srli_epi32(sampleV, 8), byteMask);
-        const __m256i pairedU = _mm256_or_si256(fractionU, _mm256_slli_epi32(fractionU, 16));
-        const __m256i pairedV = _mm256_or_si256(fractionV, _mm256_slli_epi32(fractionV, 16));
-        const __m256i uLow = _mm256_unpacklo_epi32(pairedU, pairedU), uHigh = _mm256_unpackhi_epi32(pairedU, pairedU);
-        const __m256i vLow = _mm256_unpacklo_epi32(pairedV, pairedV), vHigh = _mm256_unpackhi_epi32(pairedV, pairedV);
+        const __m256i fractionsU = _mm256_srli_epi16(sampleU, 8), fractionsV = _mm256_srli_epi16(sampleV, 8);
+        const __m256i spreadLowU = _mm256_shufflelo_epi16(fractionsU, 0xA0);
+        const __m256i spreadHighU = _mm256_shufflehi_epi16(fractionsU, 0xA0);
+        const __m256i spreadLowV = _mm256_shufflelo_epi16(fractionsV, 0xA0);
+        const __m256i spreadHighV = _mm256_shufflehi_epi16(fractionsV, 0xA0);
+        const __m256i uLow = _mm256_unpacklo_epi32(spreadLowU, spreadLowU);
+        const __m256i uHigh = _mm256_unpackhi_epi32(spreadHighU, spreadHighU);
+        const __m256i vLow = _mm256_unpacklo_epi32(spreadLowV, spreadLowV);
+        const __m256i vHigh = _mm256_unpackhi_epi32(spreadHighV, spreadHighV);
 
         const __m256i zero = _mm256_setzero_si256();
         const __m256i first =

@@ -72,12 +72,11 @@ struct TSse2 {
         const __m128i corner =
             _mm_add_epi32(_mm_madd_epi16(_mm_add_epi32(_mm_srai_epi32(sampleV, kFixedShift), one), picture.strideLanes),
                           _mm_add_epi32(_mm_srai_epi32(sampleU, kFixedShift), one));
-        const std::uint32_t* const at[4] = {
-            picture.bordered + _mm_cvtsi128_si32(corner),
-            picture.bordered + _mm_cvtsi128_si32(_mm_shuffle_epi32(corner, 0x55)),
-            picture.bordered + _mm_cvtsi128_si32(_mm_shuffle_epi32(corner, 0xAA)),
-            picture.bordered + _mm_cvtsi128_si32(_mm_shuffle_epi32(corner, 0xFF)),
-        };
+        // Through memory: four loads cost less than taking the lanes out one by one.
+        alignas(16) std::uint32_t corners[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(corners), corner);
+        const std::uint32_t* const at[4] = {picture.bordered + corners[0], picture.bordered + corners[1],
+                                            picture.bordered + corners[2], picture.bordered + corners[3]};
         auto pair = [](const std::uint32_t* pixels) {
             return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixels));
         };
@@ -89,15 +88,18 @@ struct TSse2 {
         const __m128i upperLeft = Evens(upper01, upper23), upperRight = Odds(upper01, upper23);
         const __m128i lowerLeft = Evens(lower01, lower23), lowerRight = Odds(lower01, lower23);
 
-        // Each pixel's fraction in the four 16-bit lanes of its channels.
-        const __m128i byteMask = _mm_set1_epi32(0xFF);
+        // Each pixel's fraction (bits 8 to 15 of its position) in the four 16-bit lanes of its
+        // channels: shifted down within 16-bit lanes, then spread.
         const __m128i full = _mm_set1_epi16(256);
-        const __m128i fractionU = _mm_and_si128(_mm_srli_epi32(sampleU, 8), byteMask);
-        const __m128i fractionV = _mm_and_si128(_mm_srli_epi32(sampleV, 8), byteMask);
-        const __m128i pairedU = _mm_or_si128(fractionU, _mm_slli_epi32(fractionU, 16));
-        const __m128i pairedV = _mm_or_si128(fractionV, _mm_slli_epi32(fractionV, 16));
-        const __m128i uLow = _mm_unpacklo_epi32(pairedU, pairedU), uHigh = _mm_unpackhi_epi32(pairedU, pairedU);
-        const __m128i vLow = _mm_unpacklo_epi32(pairedV, pairedV), vHigh = _mm_unpackhi_epi32(pairedV, pairedV);
+        const __m128i fractionsU = _mm_srli_epi16(sampleU, 8), fractionsV = _mm_srli_epi16(sampleV, 8);
+        const __m128i spreadLowU = _mm_shufflelo_epi16(fractionsU, 0xA0);
+        const __m128i spreadHighU = _mm_shufflehi_epi16(fractionsU, 0xA0);
+        const __m128i spreadLowV = _mm_shufflelo_epi16(fractionsV, 0xA0);
+        const __m128i spreadHighV = _mm_shufflehi_epi16(fractionsV, 0xA0);
+        const __m128i uLow = _mm_unpacklo_epi32(spreadLowU, spreadLowU);
+        const __m128i uHigh = _mm_unpackhi_epi32(spreadHighU, spreadHighU);
+        const __m128i vLow = _mm_unpacklo_epi32(spreadLowV, spreadLowV);
+        const __m128i vHigh = _mm_unpackhi_epi32(spreadHighV, spreadHighV);
 
         const __m128i zero = _mm_setzero_si128();
         auto mixHalf = [&](auto unpack, __m128i across, __m128i down) {

@@ -81,11 +81,10 @@ struct TWasm128 {
         const v128_t lowerLeft = wasm_i32x4_shuffle(lower01, lower23, 0, 2, 4, 6);
         const v128_t lowerRight = wasm_i32x4_shuffle(lower01, lower23, 1, 3, 5, 7);
 
-        // Each pixel's fraction in the four 16-bit lanes of its channels.
-        const v128_t byteMask = wasm_i32x4_splat(0xFF);
+        // Each pixel's fraction (bits 8 to 15 of its position) in the four 16-bit lanes of its
+        // channels: shifted down within 16-bit lanes, then spread.
         const v128_t full = wasm_i16x8_splat(256);
-        const v128_t fractionU = wasm_v128_and(wasm_u32x4_shr(sampleU, 8), byteMask);
-        const v128_t fractionV = wasm_v128_and(wasm_u32x4_shr(sampleV, 8), byteMask);
+        const v128_t fractionU = wasm_u16x8_shr(sampleU, 8), fractionV = wasm_u16x8_shr(sampleV, 8);
         const v128_t uLow = wasm_i16x8_shuffle(fractionU, fractionU, 0, 0, 0, 0, 2, 2, 2, 2);
         const v128_t uHigh = wasm_i16x8_shuffle(fractionU, fractionU, 4, 4, 4, 4, 6, 6, 6, 6);
         const v128_t vLow = wasm_i16x8_shuffle(fractionV, fractionV, 0, 0, 0, 0, 2, 2, 2, 2);

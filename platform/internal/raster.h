@@ -171,7 +171,16 @@ struct TRowCover {
     TRowCover row;
     row.end = placement.box.right - placement.box.left;
     NarrowSpan(uRow, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh, row.first, row.end);
-    NarrowSpan(vRow, placement.vStepX, placement.vStepXInverse, placement.vLow, placement.vHigh, row.first, row.end);
+    // Along a row v changes linearly: when both ends of the span are inside the picture's
+    // height, all of it is, as it is for most rows of a turned picture.
+    auto vInside = [&](std::int64_t k) {
+        const std::int64_t v = vRow + k * placement.vStepX;
+        return v >= placement.vLow && v < placement.vHigh;
+    };
+    if (row.first >= row.end || !vInside(row.first) || !vInside(row.end - 1)) {
+        NarrowSpan(vRow, placement.vStepX, placement.vStepXInverse, placement.vLow, placement.vHigh, row.first,
+                   row.end);
+    }
     row.u = uRow + row.first * placement.uStepX;
     row.v = vRow + row.first * placement.vStepX;
     return row;

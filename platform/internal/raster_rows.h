@@ -75,6 +75,15 @@ struct TNearestAxisAlignedRows {
         std::uint32_t* target =
             job.canvas + (placement.box.top + cover.rowFirst) * canvasWidth + placement.box.left + cover.columnFirst;
         std::int64_t v = cover.vTop + cover.rowFirst * vStep;
+        if (count <= Path::kWidth) {
+            // A picture no wider than a vector (most sparks): one vector a row.
+            for (std::int64_t row = cover.rowFirst; row < cover.rowEnd; ++row, target += canvasWidth, v += vStep) {
+                Path::template Blend<Mode, Tinted>(
+                    target, Path::GatherNearest(picture + (v >> kFixedShift) * pictureStride, columns), count,
+                    shading, lanes);
+            }
+            return;
+        }
         for (std::int64_t row = cover.rowFirst; row < cover.rowEnd; ++row, target += canvasWidth, v += vStep) {
             const std::uint32_t* const source = picture + (v >> kFixedShift) * pictureStride;
             for (std::int64_t column = 0; column < count; column += Path::kWidth) {
