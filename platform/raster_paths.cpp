@@ -20,7 +20,30 @@ TRasterPath BestRasterPath() {
 
 TRasterPath currentPath = BestRasterPath();
 
+struct TPathName {
+    TRasterPath path;
+    const char* name;
+};
+constexpr TPathName kPathNames[] = {{TRasterPath::Reference, "reference"},
+                                    {TRasterPath::Sse2, "sse2"},
+                                    {TRasterPath::Avx2, "avx2"},
+                                    {TRasterPath::Wasm128, "wasm128"}};
+
 }  // namespace
+
+const char* CanvasRasterPath() {
+    for (const TPathName& entry : kPathNames) {
+        if (entry.path == currentPath) return entry.name;
+    }
+    return "";
+}
+
+bool UseCanvasRasterPath(std::string_view name) {
+    for (const TPathName& entry : kPathNames) {
+        if (name == entry.name) return ForceRasterPath(entry.path);
+    }
+    return false;
+}
 
 TRasterPath CurrentRasterPath() { return currentPath; }
 

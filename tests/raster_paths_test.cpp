@@ -222,6 +222,18 @@ TEST(RasterPaths, ATestCanForceEachPathTheBuildHas) {
         EXPECT_FALSE(ForceRasterPath(TRasterPath::Wasm128));
         EXPECT_NE(CurrentRasterPath(), TRasterPath::Wasm128) << "a path the build lacks is not taken";
     }
+    // Benchmarks name them.
+    EXPECT_TRUE(UseCanvasRasterPath("reference"));
+    EXPECT_STREQ(CanvasRasterPath(), "reference");
+    EXPECT_FALSE(UseCanvasRasterPath("mmx"));
+    EXPECT_STREQ(CanvasRasterPath(), "reference");
+    for (const TRasterPath path : FastPaths()) {
+        ASSERT_TRUE(ForceRasterPath(path));
+        const std::string name = CanvasRasterPath();
+        ASSERT_TRUE(UseCanvasRasterPath("reference"));
+        EXPECT_TRUE(UseCanvasRasterPath(name)) << name;
+        EXPECT_EQ(CurrentRasterPath(), path) << name;
+    }
 }
 
 // The placement's fields, compared bit for bit (the doubles as their bits).

@@ -79,8 +79,8 @@ struct TNearestAxisAlignedRows {
             // A picture no wider than a vector (most sparks): one vector a row.
             for (std::int64_t row = cover.rowFirst; row < cover.rowEnd; ++row, target += canvasWidth, v += vStep) {
                 Path::template Blend<Mode, Tinted>(
-                    target, Path::GatherNearest(picture + (v >> kFixedShift) * pictureStride, columns), count,
-                    shading, lanes);
+                    target, Path::GatherNearest(picture + (v >> kFixedShift) * pictureStride, columns), count, shading,
+                    lanes);
             }
             return;
         }
