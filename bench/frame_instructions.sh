@@ -6,6 +6,11 @@
 # in every ./test: this fails when a count rises more than 10 % above the baseline in
 # bench/frame_instructions.txt, and prints the figures either way.
 #
+# The count depends on the canvas's raster path, which depends on the processor: each
+# scene is counted with the best path this processor has (AVX2 where it has it) and, where
+# that is not SSE2, with SSE2 too (every x86-64 processor's, and the closest to the
+# browser's), each against its own baseline line.
+#
 #   bench/frame_instructions.sh [PROGRAM]          compare with the baseline (ctest: perf)
 #   bench/frame_instructions.sh --renew [PROGRAM]  write this build's figures as the baseline
 #
@@ -35,15 +40,20 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorrakai-frame-instructions-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
 
-# Instructions per frame of one scene: callgrind counts only inside the measured frames (the
-# program switches it on and off around them), so the total over the run divided by the
-# frames is the figure.
+# Instructions per frame of one scene drawn by a raster path (the best when none is named):
+# callgrind counts only inside the measured frames (the program switches it on and off
+# around them), so the total over the run divided by the frames is the figure. Prints the
+# path and the figure; prints nothing when this processor lacks the path named.
 count_per_frame() {
-    local scene=$1 out=$scratch/callgrind.$1 total
-    if ! (cd "$scratch" && valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
-        --callgrind-out-file="$out" "$program" "$scene" "$frames") >"$scratch/$scene.log" 2>&1; then
-        cat "$scratch/$scene.log" >&2
-        echo "FAIL: $program $scene did not run under valgrind" >&2
+    local scene=$1 path=${2:-} out=$scratch/callgrind.$1.${2:-best} log total status=0
+    log=$scratch/$scene.${path:-best}.log
+    (cd "$scratch" && valgrind --tool=callgrind --instr-atstart=no --collect-atstart=no \
+        --callgrind-out-file="$out" "$program" "$scene" "$frames" $path) >"$log" 2>&1 || status=$?
+    if ((status == 3)) && [[ -n $path ]]; then
+        return 0
+    elif ((status != 0)); then
+        cat "$log" >&2
+        echo "FAIL: $program $scene $path did not run under valgrind" >&2
         exit 1
     fi
     total=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out")
@@ -52,36 +62,65 @@ count_per_frame() {
         echo "FAIL: no instruction count in $out" >&2
         exit 1
     }
-    echo $((total / frames))
+    drawn_by=$(sed -n 's/.*, drawn by \([a-z0-9]*\)$/\1/p' "$log")
+    [[ -n $drawn_by ]] || {
+        echo "FAIL: $program did not say which raster path drew the $scene frames" >&2
+        exit 1
+    }
+    echo "$drawn_by $((total / frames))"
 }
 
+# "scene path" -> instructions per frame, in the order counted.
 declare -A counted
-for scene in stress ordinary; do counted[$scene]=$(count_per_frame "$scene"); done
+order=()
+for scene in stress ordinary; do
+    result=$(count_per_frame "$scene")
+    read -r path count <<<"$result"
+    counted["$scene $path"]=$count
+    order+=("$scene $path")
+    if [[ $path != sse2 ]]; then
+        result=$(count_per_frame "$scene" sse2)
+        if [[ -n $result ]]; then
+            read -r path count <<<"$result"
+            counted["$scene $path"]=$count
+            order+=("$scene $path")
+        fi
+    fi
+done
 
 if ((renew)); then
     {
         grep '^#' "$baseline"
-        for scene in stress ordinary; do echo "$scene ${counted[$scene]}"; done
+        for key in "${order[@]}"; do echo "$key ${counted[$key]}"; done
+        # A path this processor lacks keeps the figure another machine counted.
+        grep -v '^#' "$baseline" | while read -r scene path count; do
+            [[ -z $count || -n ${counted["$scene $path"]+set} ]] || echo "$scene $path $count"
+        done
     } >"$scratch/baseline"
     cp "$scratch/baseline" "$baseline"
-    for scene in stress ordinary; do echo "$scene: ${counted[$scene]} instructions per frame (the new baseline)"; done
+    for key in "${order[@]}"; do
+        read -r scene path <<<"$key"
+        echo "$scene ($path): ${counted[$key]} instructions per frame (the new baseline)"
+    done
     exit 0
 fi
 
 status=0
-for scene in stress ordinary; do
-    expected=$(awk -v scene="$scene" '$1 == scene { print $2 }' "$baseline")
+for key in "${order[@]}"; do
+    read -r scene path <<<"$key"
+    expected=$(awk -v scene="$scene" -v path="$path" '$1 == scene && $2 == path { print $3 }' "$baseline")
     if [[ -z $expected ]]; then
-        echo "FAIL: $baseline has no figure for $scene"
+        echo "$scene ($path): ${counted[$key]} instructions per frame"
+        echo "FAIL: $baseline has no figure for $scene drawn by $path"
         status=1
         continue
     fi
-    change=$(awk -v now="${counted[$scene]}" -v then="$expected" 'BEGIN { printf "%+.1f", (now - then) * 100 / then }')
-    echo "$scene: ${counted[$scene]} instructions per frame, baseline $expected ($change %)"
-    if ((counted[$scene] * 100 > expected * (100 + allowed_rise_percent))); then
-        echo "FAIL: the $scene frame costs more than $allowed_rise_percent % above its baseline"
+    change=$(awk -v now="${counted[$key]}" -v then="$expected" 'BEGIN { printf "%+.1f", (now - then) * 100 / then }')
+    echo "$scene ($path): ${counted[$key]} instructions per frame, baseline $expected ($change %)"
+    if ((counted[$key] * 100 > expected * (100 + allowed_rise_percent))); then
+        echo "FAIL: the $scene frame drawn by $path costs more than $allowed_rise_percent % above its baseline"
         status=1
-    elif ((counted[$scene] * 100 < expected * (100 - allowed_rise_percent))); then
+    elif ((counted[$key] * 100 < expected * (100 - allowed_rise_percent))); then
         echo "  well below the baseline: bench/frame_instructions.sh --renew holds on to the gain"
     fi
 done

@@ -25,6 +25,10 @@ target_link_libraries(PkgConfig::SDL2 INTERFACE
 set(VORRAKAI_NODE_PATH "/usr/share/nodejs" CACHE PATH "Where node finds the modules emscripten's tools need (acorn)")
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env "NODE_PATH=${VORRAKAI_NODE_PATH}")
 
+# WebAssembly's 128-bit SIMD, which every current browser runs: the canvas's raster path for
+# the browser (platform/raster_wasm.cpp) is written in it.
+add_compile_options(-msimd128)
+
 # What every web program of the project links with. The response file carries the
 # library functions SDL2 needs from the runtime: their names start with '$', which
 # CMake would not pass through intact.
@@ -99,4 +103,28 @@ function(VorrakaiNodeProgram target)
         "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/web_page.js"
         "@${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp")
     set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/verify)
+endfunction()
+
+# A test of the game's own code as WebAssembly, run by node; built only when asked for
+# (./test does), so that the page builds no faster or slower for it. The canvas's raster
+# paths are tested so: the same test as the desktop's (tests/raster_paths_test.cpp), which
+# there checks SSE2 and AVX2 against the reference and here the browser's SIMD path.
+# GoogleTest is built from Debian's source package (googletest).
+set(VORRAKAI_GOOGLETEST_SOURCE /usr/src/googletest/googletest)
+function(VorrakaiWebNodeTest target)
+    if(NOT EXISTS ${VORRAKAI_GOOGLETEST_SOURCE}/CMakeLists.txt)
+        return()
+    endif()
+    if(NOT TARGET gtest_main)
+        set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+        add_subdirectory(${VORRAKAI_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    endif()
+    add_executable(${target} EXCLUDE_FROM_ALL ${ARGN})
+    target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${target} PRIVATE vorrakai_core gtest_main)
+    target_link_options(${target} PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=node
+        -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sWASM_ASYNC_COMPILATION=0
+        "@${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp")
+    set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 endfunction()

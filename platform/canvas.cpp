@@ -1,18 +1,19 @@
 // The software canvas and the program-wide drawing state: pictures, text, rectangles and
 // single pixels, each placed through the shared inverse mapping and blended by the rules of
 // the current blend mode. Clipping is done once per draw; the inner loops only step.
+//
+// Pictures go by the fastest raster path this machine has (platform/raster_paths.cpp);
+// what no fast path takes, and everything when a test asks for the reference, is drawn here
+// pixel by pixel by the rules of platform/internal/raster.h.
 #include "platform/canvas.h"
 
 #include "platform/font.h"
 #include "platform/image.h"
 #include "platform/internal/placement.h"
+#include "platform/internal/raster.h"
 
 #include <algorithm>
 #include <cmath>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -20,8 +21,6 @@ struct TCanvas {
     int width = 0, height = 0;
     std::vector<std::uint32_t> pixels;
 };
-
-constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 TCanvas canvas;
 bool drawingOn = true;        // see SetCanvasDrawing
@@ -33,27 +32,6 @@ TDrawState drawState;
 TTransform transform;
 
 TPixelBox CanvasBox() { return {0, 0, canvas.width, canvas.height}; }
-
-// x / 255 rounded to nearest, for x up to 255 * 255.
-[[gnu::always_inline]] inline std::uint32_t DivideBy255(std::uint32_t x) { return (x + 128 + ((x + 128) >> 8)) >> 8; }
-
-// The light blend's last step, from colour × alphas / 255 (up to 65024) to 0..255, rounded.
-// Written so that 16-bit SIMD lanes can do exactly the same.
-[[gnu::always_inline]] inline std::uint32_t LightAmount(std::uint32_t scaled) {
-    return (scaled + (scaled >> 8) + 129) >> 8;
-}
-
-// What every pixel of one draw shares: the colour multiply and the current alpha, turned
-// into integer factors once so that the row loops need no floating point.
-struct TShading {
-    std::uint32_t red = 255, green = 255, blue = 255;
-    std::uint32_t alphaScale = 0;     // weight (0..256) = (picture alpha * alphaScale + 0x8000) >> 16
-    std::uint32_t maskThreshold = 0;  // masked: picture alpha at or above this is written
-    // Light: colour × alpha × 65536 / 255 per channel (at most 65535), so that the added
-    // amount is one multiply by the picture's alpha and one by this factor; the same sums
-    // are done four pixels at a time with SSE2.
-    std::uint32_t lightRed = 0, lightGreen = 0, lightBlue = 0;
-};
 
 bool PrepareShading(TShading& shading) {
     if (canvas.pixels.empty() || !drawingOn) return false;
@@ -93,112 +71,6 @@ bool PrepareShading(TShading& shading) {
     return true;
 }
 
-[[gnu::always_inline]] inline std::uint32_t Tint(std::uint32_t source, const TShading& shading) {
-    const std::uint32_t red = DivideBy255(((source >> 16) & 0xFF) * shading.red);
-    const std::uint32_t green = DivideBy255(((source >> 8) & 0xFF) * shading.green);
-    const std::uint32_t blue = DivideBy255((source & 0xFF) * shading.blue);
-    return (red << 16) | (green << 8) | blue;
-}
-
-template <TBlend Mode, bool Tinted>
-[[gnu::always_inline]] inline void BlendPixel(std::uint32_t& target, std::uint32_t source, const TShading& shading) {
-    const std::uint32_t pictureAlpha = source >> 24;
-    if constexpr (Mode == TBlend::Masked) {
-        if (pictureAlpha < shading.maskThreshold) return;
-    } else if constexpr (Mode == TBlend::Light) {
-        // The hot path of an explosion: colour multiply and both alphas folded into one
-        // factor per channel.
-        if (pictureAlpha == 0) return;
-        auto added = [&](int shift, std::uint32_t factor) {
-            const std::uint32_t scaled = (((source >> shift) & 0xFF) * pictureAlpha * factor) >> 16;
-            const std::uint32_t sum = ((target >> shift) & 0xFF) + LightAmount(scaled);
-            return std::min(sum, 0xFFu) << shift;
-        };
-        target = kOpaque | added(16, shading.lightRed) | added(8, shading.lightGreen) | added(0, shading.lightBlue);
-        return;
-    }
-    const std::uint32_t colour = Tinted ? Tint(source, shading) : (source & 0xFFFFFF);
-    if constexpr (Mode == TBlend::Masked || Mode == TBlend::Solid) {
-        target = kOpaque | colour;
-    } else {
-        const std::uint32_t weight = (pictureAlpha * shading.alphaScale + 0x8000) >> 16;
-        if (weight == 0) return;
-        const std::uint32_t keep = 256 - weight;
-        const std::uint32_t old = target;
-        if constexpr (Mode == TBlend::Alpha) {
-            // Red and blue share one multiply, green another; the lanes cannot overflow
-            // since the two weights add up to 256.
-            const std::uint32_t redBlue = (((colour & 0xFF00FF) * weight + (old & 0xFF00FF) * keep) >> 8) & 0xFF00FF;
-            const std::uint32_t green = (((colour & 0xFF00) * weight + (old & 0xFF00) * keep) >> 8) & 0xFF00;
-            target = kOpaque | redBlue | green;
-        } else {  // Shade: darken by the picture, mixed in by the weight
-            auto channel = [&](int shift) {
-                const std::uint32_t below = (old >> shift) & 0xFF;
-                const std::uint32_t shaded = DivideBy255(below * ((colour >> shift) & 0xFF));
-                return ((shaded * weight + below * keep) >> 8) << shift;
-            };
-            target = kOpaque | channel(16) | channel(8) | channel(0);
-        }
-    }
-}
-
-// Picture sources: each turns a source position (fixed point) into a 0xAARRGGBB pixel. The
-// placement guarantees the position is inside the region the source declared.
-struct TNearestSampler {
-    const std::uint32_t* pixels;
-    std::int64_t stride;
-    [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t u, std::int64_t v) const {
-        return pixels[(v >> kFixedShift) * stride + (u >> kFixedShift)];
-    }
-};
-
-// Bilinear over the picture inside its clear border, all four channels interpolated as a
-// graphics card does (a masked picture's transparent pixels are black, so edges fade out).
-struct TSmoothSampler {
-    const std::uint32_t* bordered;
-    std::int64_t stride;  // width + 2
-    [[gnu::always_inline]] static std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t fraction) {
-        const std::uint32_t rest = 256 - fraction;
-        const std::uint32_t redBlue = (((a & 0xFF00FF) * rest + (b & 0xFF00FF) * fraction) >> 8) & 0xFF00FF;
-        const std::uint32_t alphaGreen =
-            ((((a >> 8) & 0xFF00FF) * rest + ((b >> 8) & 0xFF00FF) * fraction) >> 8) & 0xFF00FF;
-        return redBlue | (alphaGreen << 8);
-    }
-    [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t u, std::int64_t v) const {
-        // Sample centres sit at half pixels; the border shifts indices by one.
-        const std::int64_t sampleU = u - kFixedHalf, sampleV = v - kFixedHalf;
-        const std::uint32_t fractionU = static_cast<std::uint32_t>(sampleU >> 8) & 0xFF;
-        const std::uint32_t fractionV = static_cast<std::uint32_t>(sampleV >> 8) & 0xFF;
-        const std::uint32_t* corner = bordered + ((sampleV >> kFixedShift) + 1) * stride + (sampleU >> kFixedShift) + 1;
-#if defined(__SSE2__)
-        // The same sums as Mix, all four channels of a pair of pixels at once.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i firstHalf = _mm_set_epi32(0, 0, -1, -1);
-        const __m128i fullWeight = _mm_set_epi16(0, 0, 0, 0, 256, 256, 256, 256);
-        // (256 - f) in the first four lanes, f in the last four.
-        auto weights = [&](std::uint32_t fraction) {
-            const __m128i spread = _mm_set1_epi16(static_cast<short>(fraction));
-            return _mm_add_epi16(_mm_sub_epi16(_mm_xor_si128(spread, firstHalf), firstHalf), fullWeight);
-        };
-        auto mixHalves = [&](__m128i pair, __m128i weight) {
-            const __m128i weighted = _mm_mullo_epi16(pair, weight);
-            return _mm_srli_epi16(_mm_add_epi16(weighted, _mm_srli_si128(weighted, 8)), 8);
-        };
-        const __m128i across = weights(fractionU);
-        const __m128i upper =
-            mixHalves(_mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner)), zero), across);
-        const __m128i lower = mixHalves(
-            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(corner + stride)), zero), across);
-        const __m128i mixed = mixHalves(_mm_unpacklo_epi64(upper, lower), weights(fractionV));
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(mixed, zero)));
-#else
-        const std::uint32_t upper = Mix(corner[0], corner[1], fractionU);
-        const std::uint32_t lower = Mix(corner[stride], corner[stride + 1], fractionU);
-        return Mix(upper, lower, fractionV);
-#endif
-    }
-};
-
 // A glyph: its coverage is the alpha of a white picture.
 struct TCoverageSampler {
     const std::uint8_t* coverage;
@@ -214,51 +86,19 @@ struct TSolidSampler {
     [[gnu::always_inline]] std::uint32_t Fetch(std::int64_t, std::int64_t) const { return 0xFFFFFFFFu; }
 };
 
-// One row of a picture: `count` pixels from `target` on, the source stepping by
-// (uStep, vStep) from (u, v).
+// One row of a picture, pixel by pixel: `count` pixels from `target` on, the source
+// stepping by (uStep, vStep) from (u, v).
 template <class Sampler, TBlend Mode, bool Tinted>
 [[gnu::always_inline]] inline void BlendRow(std::uint32_t* target, std::int64_t count, std::int64_t u, std::int64_t v,
                                             std::int64_t uStep, std::int64_t vStep, const Sampler& sampler,
                                             const TShading& shading) {
-    std::int64_t column = 0;
-#if defined(__SSE2__)
-    if constexpr (Mode == TBlend::Light) {
-        // Thousands of sparks are added each frame in a big explosion: four pixels at a time,
-        // with the same integer steps as the one-pixel rule (so the tail matches the body).
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i factors =
-            _mm_set_epi16(0, static_cast<short>(shading.lightRed), static_cast<short>(shading.lightGreen),
-                          static_cast<short>(shading.lightBlue), 0, static_cast<short>(shading.lightRed),
-                          static_cast<short>(shading.lightGreen), static_cast<short>(shading.lightBlue));
-        const __m128i rounding = _mm_set1_epi16(129);
-        auto amounts = [&](__m128i lanes) {
-            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(lanes, 0xFF), 0xFF);
-            const __m128i scaled = _mm_mulhi_epu16(_mm_mullo_epi16(lanes, alpha), factors);
-            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(scaled, _mm_srli_epi16(scaled, 8)), rounding), 8);
-        };
-        auto fetchNext = [&] {
-            const __m128i pixel = _mm_cvtsi32_si128(static_cast<int>(sampler.Fetch(u, v)));
-            u += uStep;
-            v += vStep;
-            return pixel;
-        };
-        for (; column + 4 <= count; column += 4) {
-            // Gathered in registers: four stores and one wide load would stall the load.
-            const __m128i first = fetchNext(), second = fetchNext(), third = fetchNext(), fourth = fetchNext();
-            const __m128i source =
-                _mm_unpacklo_epi64(_mm_unpacklo_epi32(first, second), _mm_unpacklo_epi32(third, fourth));
-            const __m128i added =
-                _mm_packus_epi16(amounts(_mm_unpacklo_epi8(source, zero)), amounts(_mm_unpackhi_epi8(source, zero)));
-            __m128i* const where = reinterpret_cast<__m128i*>(target + column);
-            _mm_storeu_si128(where, _mm_adds_epu8(_mm_loadu_si128(where), added));
-        }
-    }
-#endif
-    for (; column < count; ++column, u += uStep, v += vStep) {
+    for (std::int64_t column = 0; column < count; ++column, u += uStep, v += vStep) {
         BlendPixel<Mode, Tinted>(target[column], sampler.Fetch(u, v), shading);
     }
 }
 
+// The reference: every picture, glyph and rectangle can be drawn this way, and the faster
+// paths are held to give exactly what it gives.
 template <class Sampler, TBlend Mode, bool Tinted>
 void Raster(const TPlacement& placement, const Sampler& givenSampler, const TShading& givenShading) {
     // Local copies: the loops write through a uint32_t pointer, and the compiler would
@@ -268,36 +108,24 @@ void Raster(const TPlacement& placement, const Sampler& givenSampler, const TSha
     const TPixelBox box = placement.box;
     std::uint32_t* const pixels = canvas.pixels.data();
     const std::int64_t width = canvas.width;
-    const std::int64_t columns = box.right - box.left;
 
     if (placement.AxisAligned()) {
-        // Neither rotated nor turned: the covered columns are the same on every row and the
-        // source row is fixed along a row, so the spans are worked out once.
-        const std::int64_t uLeft = placement.U(box.left, box.top);
-        std::int64_t columnFirst = 0, columnEnd = columns;
-        NarrowSpan(uLeft, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh, columnFirst,
-                   columnEnd);
-        const std::int64_t vTop = placement.V(box.left, box.top);
-        std::int64_t rowFirst = 0, rowEnd = box.bottom - box.top;
-        NarrowSpan(vTop, placement.vStepY, placement.vStepYInverse, placement.vLow, placement.vHigh, rowFirst, rowEnd);
-        if (columnFirst >= columnEnd) return;
+        // Neither rotated nor turned: the spans are worked out once.
+        const TAxisAlignedCover cover = CoverAxisAligned(placement);
+        if (cover.IsEmpty()) return;
         const std::int64_t uStep = placement.uStepX, vStep = placement.vStepY;
-        for (std::int64_t row = rowFirst; row < rowEnd; ++row) {
-            BlendRow<Sampler, Mode, Tinted>(pixels + (box.top + row) * width + box.left + columnFirst,
-                                            columnEnd - columnFirst, uLeft + columnFirst * uStep, vTop + row * vStep,
-                                            uStep, 0, sampler, shading);
+        for (std::int64_t row = cover.rowFirst; row < cover.rowEnd; ++row) {
+            BlendRow<Sampler, Mode, Tinted>(
+                pixels + (box.top + row) * width + box.left + cover.columnFirst, cover.columnEnd - cover.columnFirst,
+                cover.uLeft + cover.columnFirst * uStep, cover.vTop + row * vStep, uStep, 0, sampler, shading);
         }
         return;
     }
 
     for (std::int64_t y = box.top; y < box.bottom; ++y) {
-        const std::int64_t uRow = placement.U(box.left, y), vRow = placement.V(box.left, y);
-        std::int64_t first = 0, end = columns;
-        NarrowSpan(uRow, placement.uStepX, placement.uStepXInverse, placement.uLow, placement.uHigh, first, end);
-        NarrowSpan(vRow, placement.vStepX, placement.vStepXInverse, placement.vLow, placement.vHigh, first, end);
-        const std::int64_t uStep = placement.uStepX, vStep = placement.vStepX;
-        BlendRow<Sampler, Mode, Tinted>(pixels + y * width + box.left + first, end - first, uRow + first * uStep,
-                                        vRow + first * vStep, uStep, vStep, sampler, shading);
+        const TRowCover row = CoverRow(placement, y);
+        BlendRow<Sampler, Mode, Tinted>(pixels + y * width + box.left + row.first, row.end - row.first, row.u, row.v,
+                                        placement.uStepX, placement.vStepX, sampler, shading);
     }
 }
 
@@ -436,12 +264,25 @@ void DrawImage(const TImage& image, float x, float y, int frame) {
                       CanvasBox(), placement)) {
         return;
     }
+    TRasterJob job;
+    job.placement = &placement;
+    job.canvas = canvas.pixels.data();
+    job.canvasWidth = canvas.width;
+    job.shading = shading;
+    job.blend = drawState.blend;
+    job.tinted = !(shading.red == 255 && shading.green == 255 && shading.blue == 255);
     if (smooth && !placement.PixelExact()) {
         // Smoothing reaches half a pixel past the picture's edge, into its clear border.
         placement.SetRegion(-0.5, -0.5, width + 0.5, height + 0.5);
-        RasterPlaced(placement, TSmoothSampler{image.BorderedFramePixels(frame).data(), image.Width() + 2}, shading);
+        job.picture = image.BorderedFramePixels(frame).data();
+        job.pictureStride = image.Width() + 2;
+        if (DrawSmoothFast(job)) return;
+        RasterPlaced(placement, TSmoothSampler{job.picture, job.pictureStride}, shading);
     } else {
-        RasterPlaced(placement, TNearestSampler{image.FramePixels(frame).data(), image.Width()}, shading);
+        job.picture = image.FramePixels(frame).data();
+        job.pictureStride = image.Width();
+        if (placement.AxisAligned() && DrawNearestAxisAlignedFast(job)) return;
+        RasterPlaced(placement, TNearestSampler{job.picture, job.pictureStride}, shading);
     }
 }
 

@@ -87,3 +87,10 @@ void Plot(float x, float y);
 
 // Copies a rectangle of the canvas; parts outside the canvas come out black.
 TPixmap GrabPixmap(int x, int y, int width, int height);
+
+// The raster path that draws pictures: "avx2", "sse2", "wasm128" (the processor's vector
+// instructions, the best this build and processor have) or "reference" (pixel by pixel).
+// Every path draws the same pixels. Benchmarks and checks name one to measure it; false,
+// and nothing changes, when this build or processor lacks it.
+const char* CanvasRasterPath();
+bool UseCanvasRasterPath(std::string_view name);

@@ -16,7 +16,13 @@ constexpr double kSmallestScale = 1e-6;
 
 std::int64_t ToFixed(double value) { return FloorToInteger(value * static_cast<double>(kFixedOne) + 0.5); }
 
+[[gnu::always_inline]] inline bool Near(double value) { return std::fabs(value) <= kFarthestPosition; }
+
+bool placementShortcut = true;  // see SetPlacementShortcut
+
 }  // namespace
+
+void SetPlacementShortcut(bool on) { placementShortcut = on; }
 
 TTransform MakeTransform(float degrees, float scaleX, float scaleY) {
     TTransform transform;
@@ -65,29 +71,50 @@ bool PlacePicture(double x, double y, double handleX, double handleY, double low
                   double highV, double margin, const TTransform& transform, const TPixelBox& clip,
                   TPlacement& placement) {
     if (!transform.usable || clip.IsEmpty()) return false;
-    for (const double value : {x, y, handleX, handleY, lowU, lowV, highU, highV}) {
-        if (!(std::fabs(value) <= kFarthestPosition)) return false;  // also catches NaN
+    // Also catches NaN.
+    if (!(Near(x) && Near(y) && Near(handleX) && Near(handleY) && Near(lowU) && Near(lowV) && Near(highU) &&
+          Near(highV))) {
+        return false;
     }
     if (!(lowU < highU && lowV < highV)) return false;
 
     const double cosine = transform.cosine, sine = transform.sine;
     const double scaleX = transform.scaleX, scaleY = transform.scaleY;
+    // Every spark and most pictures are not rotated. For them the sums below that multiply
+    // by the sine add or subtract a zero, and those that multiply by the cosine multiply by
+    // one: leaving both out gives the same bits (every value here is finite, so a zero
+    // product is +0 or -0, and adding either changes no sum; where a sum comes out zero,
+    // the sign of that zero is lost to the rounding to whole or fixed-point numbers). So the
+    // shortcut places a picture exactly where the full sums do, for drawing and for the
+    // overlap test alike.
+    const bool unrotated = placementShortcut && cosine == 1 && sine == 0;
 
     // Canvas pixels the region can reach: its corners mapped forward (rotate after scaling
     // about the handle, then move to the position), widened by a pixel on every side so that
     // rounding never loses an edge; the spans below decide exactly.
     double minX = std::numeric_limits<double>::infinity(), maxX = -minX;
     double minY = minX, maxY = -minX;
-    for (const double cornerU : {lowU - margin, highU + margin}) {
-        for (const double cornerV : {lowV - margin, highV + margin}) {
-            const double localX = (cornerU - handleX) * scaleX;
-            const double localY = (cornerV - handleY) * scaleY;
-            const double screenX = x + cosine * localX - sine * localY;
-            const double screenY = y + sine * localX + cosine * localY;
-            minX = std::min(minX, screenX);
-            maxX = std::max(maxX, screenX);
-            minY = std::min(minY, screenY);
-            maxY = std::max(maxY, screenY);
+    if (unrotated) {
+        const double leftX = x + (lowU - margin - handleX) * scaleX;
+        const double rightX = x + (highU + margin - handleX) * scaleX;
+        const double topY = y + (lowV - margin - handleY) * scaleY;
+        const double bottomY = y + (highV + margin - handleY) * scaleY;
+        minX = std::min(leftX, rightX);
+        maxX = std::max(leftX, rightX);
+        minY = std::min(topY, bottomY);
+        maxY = std::max(topY, bottomY);
+    } else {
+        for (const double cornerU : {lowU - margin, highU + margin}) {
+            for (const double cornerV : {lowV - margin, highV + margin}) {
+                const double localX = (cornerU - handleX) * scaleX;
+                const double localY = (cornerV - handleY) * scaleY;
+                const double screenX = x + cosine * localX - sine * localY;
+                const double screenY = y + sine * localX + cosine * localY;
+                minX = std::min(minX, screenX);
+                maxX = std::max(maxX, screenX);
+                minY = std::min(minY, screenY);
+                maxY = std::max(maxY, screenY);
+            }
         }
     }
     // Clamped to the clip first, so that huge scales convert to integers safely.
@@ -100,18 +127,25 @@ bool PlacePicture(double x, double y, double handleX, double handleY, double low
     if (placement.box.IsEmpty()) return false;
 
     // The inverse: undo the move, the rotation, then the scale, then add the handle.
-    const double uStepX = cosine / scaleX, uStepY = sine / scaleX;
-    const double vStepX = -sine / scaleY, vStepY = cosine / scaleY;
     placement.originX = FloorToInteger(x);
     placement.originY = FloorToInteger(y);
     const double offsetX = static_cast<double>(placement.originX) + 0.5 - x;
     const double offsetY = static_cast<double>(placement.originY) + 0.5 - y;
-    placement.u0 = ToFixed(handleX + (cosine * offsetX + sine * offsetY) / scaleX);
-    placement.v0 = ToFixed(handleY + (cosine * offsetY - sine * offsetX) / scaleY);
-    placement.uStepX = ToFixed(uStepX);
-    placement.uStepY = ToFixed(uStepY);
-    placement.vStepX = ToFixed(vStepX);
-    placement.vStepY = ToFixed(vStepY);
+    if (unrotated) {
+        placement.u0 = ToFixed(handleX + offsetX / scaleX);
+        placement.v0 = ToFixed(handleY + offsetY / scaleY);
+        placement.uStepX = ToFixed(1 / scaleX);
+        placement.uStepY = 0;
+        placement.vStepX = 0;
+        placement.vStepY = ToFixed(1 / scaleY);
+    } else {
+        placement.u0 = ToFixed(handleX + (cosine * offsetX + sine * offsetY) / scaleX);
+        placement.v0 = ToFixed(handleY + (cosine * offsetY - sine * offsetX) / scaleY);
+        placement.uStepX = ToFixed(cosine / scaleX);
+        placement.uStepY = ToFixed(sine / scaleX);
+        placement.vStepX = ToFixed(-sine / scaleY);
+        placement.vStepY = ToFixed(cosine / scaleY);
+    }
     auto inverse = [](std::int64_t step) { return step == 0 ? 0.0 : 1.0 / static_cast<double>(step); };
     placement.uStepXInverse = inverse(placement.uStepX);
     placement.vStepXInverse = inverse(placement.vStepX);

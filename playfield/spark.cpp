@@ -64,11 +64,12 @@ void TSpark::Burst(int x, int y) {
 }
 
 void TSpark::Draw() {
-    SetTransform(0, 1, 1);
+    // Unturned, and the nearer the larger: the pose in one call, as ten thousand sparks may
+    // be drawn in a frame.
+    SetTransform(0, 20 / z, 20 / z);
     SetColor(Trunc(red), Trunc(green), Trunc(blue));
     SetBlend(TBlend::Light);
     SetAlpha(alpha);
-    SetScale(20 / z, 20 / z);
     DrawImage(assets.sparkImage, x, y);
 }
 

@@ -821,6 +821,9 @@ TEST_F(ReplayGames, TheRecordedFixturesStillPlayTheSameGame) {
         EXPECT_TRUE(outcome.matches) << name << ": score " << outcome.score << " of " << replay.score << ", frames "
                                      << outcome.frames << " of " << replay.frameCount;
         EXPECT_EQ(outcome.firstDifferingFrame, -1) << name << ": the state first differs by that frame";
+        // (Whichever raster path draws, collisions are decided by the pictures' solid masks
+        // and their placement, which no path changes; the game's other builds check these
+        // same fixtures: tools/cross_check.sh.)
     }
     // The game that comes with the program, for a title before any game was recorded.
     TReplay shipped;

@@ -43,8 +43,9 @@ test_packages=(
 )
 
 # The browser build: Debian's emscripten, node for its tools, the page's server and the
-# browser tests, chromium to run them, and dpkg-dev to unpack the libraries' source packages.
-web_packages=(cmake make fonts-play dpkg-dev emscripten nodejs chromium)
+# browser tests, chromium to run them, dpkg-dev to unpack the libraries' source packages,
+# and GoogleTest's sources for the tests that run as WebAssembly.
+web_packages=(cmake make fonts-play dpkg-dev emscripten nodejs chromium googletest)
 
 packages=("${game_packages[@]}")
 [[ $mode == game ]] || packages+=("${server_packages[@]}")

@@ -80,6 +80,10 @@ bool PlacePicture(double x, double y, double handleX, double handleY, double low
                   double highV, double margin, const TTransform& transform, const TPixelBox& clip,
                   TPlacement& placement);
 
+// For tests: whether PlacePicture may place unrotated pictures by the shorter sums (on
+// unless turned off; the raster paths' switch turns it off for the reference).
+void SetPlacementShortcut(bool on);
+
 // The first k in [lowest, highest] at which start + k * step crosses `bound` (reaches it
 // going up for a positive step, drops below it for a negative one); highest when it never
 // does. The test is monotone in k, so a guess from the reciprocal settles in a step or two.
@@ -117,4 +121,26 @@ bool PlacePicture(double x, double y, double handleX, double handleY, double low
         end = FirstCrossing(start, step, inverse, low, lowest, highest);
     }
     if (end < first) end = first;
+}
+
+// The same answer as NarrowSpan for a span whose ends lie a step or two inside [first, end),
+// as an axis-aligned draw's do (its box is the region's extent widened by a pixel, or the
+// canvas's edge): a few steps in from each end settle it, and NarrowSpan's guess takes over
+// when they do not.
+[[gnu::always_inline]] inline void NarrowSpanFromEnds(std::int64_t start, std::int64_t step, double inverse,
+                                                      std::int64_t low, std::int64_t high, std::int64_t& first,
+                                                      std::int64_t& end) {
+    constexpr int kSteps = 3;
+    auto inside = [&](std::int64_t k) {
+        const std::int64_t value = start + k * step;
+        return value >= low && value < high;
+    };
+    for (int tries = 0; first < end && !inside(first); ++tries) {
+        if (tries == kSteps) return NarrowSpan(start, step, inverse, low, high, first, end);
+        ++first;
+    }
+    for (int tries = 0; first < end && !inside(end - 1); ++tries) {
+        if (tries == kSteps) return NarrowSpan(start, step, inverse, low, high, first, end);
+        --end;
+    }
 }
