@@ -895,23 +895,32 @@ scenario_wayland() {
 scenario_wayland_title_bar() {
     start_weston desktop-shell.so
     start_game_on_weston
-    local tries box=(0 0 0 0)
-    for ((tries = 0; tries < 100; tries++)); do
+    # Every condition waited for at once, up to a bound: weston shows the window before
+    # libdecor has drawn its bar, and the bar before the name in it, and a loaded machine
+    # may take a while between them.
+    local tries picture box=(0 0 0 0) bar=0 counts=(0 0) sized=0
+    for ((tries = 0; tries < 150; tries++)); do
         expect_running
+        picture=$(grab_screen window)
         # The window is dark on weston's light desktop (once its background is drawn); the
         # panel takes the top 32 rows.
-        box=($("$probe" --dark-box "$(grab_screen window)" 40))
-        ((box[2] >= 800 && box[2] <= 860 && box[3] >= 600 && box[3] <= 700)) && break
+        box=($("$probe" --dark-box "$picture" 40))
+        sized=0
+        ((box[2] >= 800 && box[2] <= 860 && box[3] >= 600 && box[3] <= 700)) && sized=1
+        bar=$((box[3] - 600))
+        if ((sized && bar >= 15 && bar <= 60)); then
+            counts=($(lit_pixels "$picture" $((box[0] + 300)) "${box[1]}" 200 "$bar"))
+            ((counts[1] >= 20)) && break
+        fi
         sleep 0.2
     done
-    ((box[2] >= 800 && box[2] <= 860 && box[3] >= 600 && box[3] <= 700)) ||
-        fail "no window of the game's size showed on weston's desktop (the dark part of it: ${box[*]})"
-    local bar=$((box[3] - 600))
+    ((sized)) || fail "no window of the game's size showed on weston's desktop (the dark part of it: ${box[*]})"
     grep -q 'No plugins found' "$scratch/game.log" &&
         fail "SDL found no libdecor plugin to draw the title bar with: $(cat "$scratch/game.log")"
     ((bar >= 15 && bar <= 60)) ||
         fail "the window has no title bar: ${box[2]} x ${box[3]} on the screen for a picture of 800 x 600"
-    expect_bright "$(grab_screen bar)" "the game's name in the title bar" 20 $((box[0] + 300)) "${box[1]}" 200 "$bar"
+    ((counts[1] >= 20)) ||
+        fail "the game's name in the title bar did not show within 30 s: ${counts[1]} bright pixels in ($((box[0] + 300)),${box[1]} 200x$bar), expected 20 or more"
     note "a title bar of $bar pixels above the picture"
     terminate_game
 }
