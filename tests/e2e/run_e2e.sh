@@ -443,6 +443,13 @@ wait_for_prompt() {
 # The prompt after the nth ship of a game of three is lost: the last one ends the game.
 ship_lost_prompt() { if (($1 < 3)); then echo continue; else echo retry; fi; }
 
+# The game-over screen takes no press until it has been shown for half a second (30 frames):
+# so many frames are waited for, then Enter leaves it.
+leave_game_over() {
+    wait_for_frames 32
+    press Return
+}
+
 # ---------------------------------------------------------------------------------------
 # Scenarios
 
@@ -603,7 +610,7 @@ scenario_game_over_by_overheating() {
     press F2
     wait_for_frames 2
     compgen -G "$work/screenshot-*.png" >/dev/null && fail "a screenshot was taken: the game was not over"
-    press Return
+    leave_game_over
     wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
     press Return
     wait_for_bright "the heads-up text of play" 60 20 10 180 40
@@ -643,7 +650,7 @@ scenario_replays() {
         xdotool keyup Shift_L
         wait_for_frames 2
     done
-    press Return
+    leave_game_over
     wait_for_file last-game.replay || fail "the game left no last-game.replay"
     wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
     local status=0
