@@ -139,7 +139,11 @@ expect_score_server() {
     fi
     ! objdump -p "$server" | grep -E 'NEEDED +lib(SDL|png|freetype)' ||
         fail "vorrakai-scores depends on a display or picture library"
-    (cd "$folder" && exec "$server" --listen 127.0.0.1:0) 2>"$folder/log" &
+    # A sanitized game reserves terabytes of address space for its shadow memory, more than
+    # the verifier's default limit allows: the sanitized build's server lets it have that.
+    local limits=()
+    [[ $sanitized == ON ]] && limits=(--verify-memory 0)
+    (cd "$folder" && exec "$server" --listen 127.0.0.1:0 "${limits[@]}") 2>"$folder/log" &
     local pid=$! waited
     for waited in $(seq 100); do
         grep -q "listening on http://127.0.0.1:" "$folder/log" && break
@@ -147,7 +151,7 @@ expect_score_server() {
         sleep 0.1
     done
     grep -q "listening on http://127.0.0.1:.*verifier $(dirname "$server")/vorrakai (version $version)" "$folder/log" ||
-        { kill "$pid" 2>/dev/null; fail "the installed server did not start with the game beside it: $(cat "$folder/log")"; }
+        { kill "$pid" 2>/dev/null || true; fail "the installed server did not start with the game beside it: $(cat "$folder/log")"; }
     kill -TERM "$pid"
     wait "$pid" || fail "the server did not stop cleanly on SIGTERM: $(cat "$folder/log")"
     [[ -f $folder/scores.db ]] || fail "the server kept no scores.db in its folder"
