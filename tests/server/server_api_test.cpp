@@ -201,6 +201,9 @@ TEST_P(ScoreServer, EverySubmissionEndsListedOrRefusedOnceAfterKillNine) {
     server->Kill();
     server = Start(VerifierDouble(scratch.path, "slow", log), {"--lease", "3", "--verify-time", "2"});
     for (const std::string& id : ids) EXPECT_EQ(Settled(server->Port(), id)["status"], "listed") << id;
+    // The table takes in new listings at most every 0.2 s: the last one may be a moment behind
+    // its own status.
+    EXPECT_TRUE(WaitFor([&] { return Get(server->Port(), "/api/v1/table").Json().value("total", 0) == 12; }));
     const json table = Get(server->Port(), "/api/v1/table?limit=100").Json();
     EXPECT_EQ(table["total"], 12);
     std::set<std::string> listed;
