@@ -287,15 +287,22 @@ TEST_F(VolumeKeys, TheNoticeShowsTheNewSettingInTheCornerForAboutASecond) {
         bool inPlay;
         SDL_Scancode key;
         const char* text;
+        bool mutedBefore = false;  // the game starts with the sound off, at volume 7
     } cases[] = {
         {"minus on the title", false, SDL_SCANCODE_MINUS, "Volume 9/10"},
         {"M on the title", false, SDL_SCANCODE_M, "Sound off"},
         {"equals in play", true, SDL_SCANCODE_EQUALS, "Volume 10/10"},
         {"M in play", true, SDL_SCANCODE_M, "Sound off"},
+        // A step made while the sound is off still changes the level: the notice says both,
+        // or the player sees nothing happen.
+        {"minus on the title while muted", false, SDL_SCANCODE_MINUS, "Sound off - volume 6/10", true},
+        {"the keypad's plus in play while muted", true, SDL_SCANCODE_KP_PLUS, "Sound off - volume 8/10", true},
+        {"M while muted", false, SDL_SCANCODE_M, "Volume 7/10", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::remove("sound.opt");
+        if (c.mutedBefore) WriteFileBytes("sound.opt", SoundFileBytes(7, true));
         ResetAsStartUp();
         LoadGameAssets();
         if (c.inPlay) StartGame();
