@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <ostream>
+#include <vector>
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
@@ -276,6 +278,68 @@ TEST_F(FlowTest, MenusWrapAndShareTheirChoice) {
     Tap(VK_DOWN);
     Frames(1);
     EXPECT_EQ(game.menuChoice, 1);
+}
+
+// The property: whatever the in-game menu was left on in play (moved about, left with
+// Escape or with Cancel, visited again), the title after the game opens on Start, as at
+// start-up, and its first Enter starts a game. The two menus share one highlight: left on
+// Exit Game it made the title's Enter end the program, left on Cancel it made Enter do
+// nothing.
+TEST_F(FlowTest, TheTitleAfterAGameOpensOnStartWhateverTheGameMenuWasLeftOn) {
+    std::mt19937 random(0x717E);
+    auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
+    // Each game's visits of the in-game menu: the keys tapped in it, one a frame, before it is
+    // left. The first two are the games the fault was found with.
+    std::vector<std::vector<std::vector<int>>> games = {{{VK_DOWN}}, {{VK_UP}}};
+    while (games.size() < 60) {
+        std::vector<std::vector<int>> visits(1 + random() % 3);
+        for (std::vector<int>& moves : visits) {
+            moves.resize(random() % 7);
+            for (int& move : moves) move = chance(50) ? VK_UP : VK_DOWN;
+        }
+        games.push_back(visits);
+    }
+    for (std::size_t played = 0; played < games.size(); ++played) {
+        SCOPED_TRACE("game " + std::to_string(played));
+        ResetAsStartUp();
+        StartGame();
+        ASSERT_EQ(game.state, STATE_PLAYING);
+        // One still asteroid far off: the level neither ends nor costs a ship by itself.
+        ClearField();
+        TAsteroid::Create(60, 60, 3);
+        playField.asteroidList.First()->dx = playField.asteroidList.First()->dy = 0;
+        for (const std::vector<int>& moves : games[played]) {
+            Frames(1 + static_cast<int>(random() % 20));
+            Tap(VK_ESCAPE);
+            Frames(1);
+            ASSERT_EQ(game.state, STATE_GAME_MENU);
+            for (const int move : moves) {
+                Tap(move);
+                Frames(1);
+            }
+            // Cancel leaves with Enter; any item is left with Escape, Exit Game included.
+            Tap(game.menuChoice == 4 && chance(70) ? VK_RETURN : VK_ESCAPE);
+            Frames(1);
+            ASSERT_EQ(game.state, STATE_PLAYING);
+        }
+        // Every ship lost, then Enter at "Press ENTER to Retry" once the screen takes presses.
+        game.shipsLeft = 1;
+        OverheatShipNextFrame();
+        Frames(1);
+        Release(keys[TControl::Shield]);
+        ASSERT_EQ(game.state, STATE_SHIP_LOST);
+        ASSERT_EQ(game.shipsLeft, 0);
+        Frames(kGameOverGuardFrames);
+        Tap(VK_RETURN);
+        Frames(1);
+        ASSERT_EQ(game.state, STATE_TITLE);
+        EXPECT_EQ(game.menuChoice, 1) << "the title did not open on Start";
+        Tap(VK_RETURN);
+        Frames(1);
+        EXPECT_FALSE(game.quit) << "the title's first Enter ended the program";
+        EXPECT_EQ(game.state, STATE_PLAYING) << "the title's first Enter started no game";
+        game.quit = false;
+    }
 }
 
 TEST_F(FlowTest, DownAndEnterInOneFrame) {
