@@ -8,7 +8,8 @@ namespace {
 std::array<int, kKeyCodeCount> hits{};
 std::array<bool, kKeyCodeCount> held{};
 std::array<bool, kKeyCodeCount> heldByPad{};
-// Held when the hits were last forgotten, and not let go since: its auto-repeat types nothing.
+// Held when the hits were forgotten or the keys flushed, and not let go (nor pressed afresh)
+// since: its auto-repeat types nothing.
 std::array<bool, kKeyCodeCount> heldThroughForget{};
 bool dropNextText = false;
 std::array<int, kPadActionCount> padActions{};
@@ -17,6 +18,13 @@ TInputDevice lastDevice = TInputDevice::Keyboard;
 std::uint32_t activity = 0;  // see InputActivity
 
 bool InTable(int code) { return code >= 0 && code < kKeyCodeCount; }
+
+// The keys held now stay marked until they are let go: a flush forgets that they are held,
+// but the finger is still on the key and the system goes on repeating it, so a later flush
+// or forget must not clear the mark.
+void MarkHeldKeys() {
+    for (int code = 0; code < kKeyCodeCount; ++code) heldThroughForget[code] = heldThroughForget[code] || held[code];
+}
 
 }  // namespace
 
@@ -33,9 +41,11 @@ void FlushKeys() {
     hits.fill(0);
     padActions.fill(0);
     typedText.clear();
+    // The last ship lost with the shield still held on a letter key flushes the keys: its
+    // auto-repeat must not type into the name entry that follows.
+    MarkHeldKeys();
     held.fill(false);
     heldByPad.fill(false);
-    heldThroughForget.fill(false);
     dropNextText = false;
 }
 
@@ -48,7 +58,7 @@ void ForgetKeyHitsExcept(std::initializer_list<int> kept) {
     padActions.fill(0);
     typedText.clear();
     // A letter key held from play into the name entry must not type its auto-repeat there.
-    heldThroughForget = held;
+    MarkHeldKeys();
 }
 
 void ForgetKeyHits() { ForgetKeyHitsExcept({}); }
@@ -61,6 +71,8 @@ void PressKey(int code) {
         ++activity;
     }
     held[code] = true;
+    // A fresh press types, even when the release before it went to another window.
+    heldThroughForget[code] = false;
     dropNextText = false;
     lastDevice = TInputDevice::Keyboard;
 }

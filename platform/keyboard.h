@@ -81,12 +81,13 @@ int PadActionHit(int action);
 // Text typed since it was last taken, as the system composed it (UTF-8: Shift, the layout
 // and dead keys applied). Taking it clears it; so do FlushKeys and the Forget calls, so that
 // no typing meant for one screen lands in another. A key already held when the hits were
-// last forgotten types nothing more (its auto-repeat) until it is let go and pressed again.
+// forgotten or the keys flushed types nothing more (its auto-repeat) until it is let go and
+// pressed again.
 std::string TakeTypedText();
 // Feeds the typed text: the event pump calls this, and so do tests that script typing.
 void TypeText(const std::string& text);
 // The event pump tells of a key's auto-repeat: the text it brings next is dropped when the
-// key has been held since the hits were last forgotten.
+// key has been held since the hits were forgotten or the keys flushed.
 void RepeatKey(int code);
 
 // The whole table as the frame handlers read it: a recorded game keeps one of these per

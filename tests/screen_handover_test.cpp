@@ -2,6 +2,9 @@
 // forgotten when another screen takes over, so play keys never steer a menu shown later,
 // and the last ship's keys never reach the title. The title alone hands Pause, Escape and
 // F2 on to the first playing frame.
+#include <SDL.h>
+
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -187,6 +190,66 @@ TEST_F(ScreenHandOver, AKeyHeldAsThePromptOpensActsOnlyWhenPressedAgain) {
         Frames(1);
         EXPECT_EQ(game.state, gameOver ? STATE_TITLE : STATE_PLAYING);
     }
+}
+
+// A key as the system sends it: down (the first press, or one of its auto-repeats while it
+// is held) with the text it types, or up.
+void SendKeyDown(SDL_Scancode key, bool repeat, const char* typed) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.state = SDL_PRESSED;
+    event.key.repeat = repeat ? 1 : 0;
+    event.key.keysym.scancode = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strncpy(text.text.text, typed, sizeof text.text.text - 1);
+    ASSERT_EQ(SDL_PushEvent(&text), 1) << SDL_GetError();
+}
+void SendKeyUp(SDL_Scancode key) {
+    SDL_Event event{};
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    event.key.keysym.scancode = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// The shield on a letter key (the options screen takes any key), held as the last ship
+// overheats: the key's auto-repeat goes on sending its letter as typed text long after the
+// name entry opened, and none of it is the name. Let go and pressed again, the key types,
+// and then its own auto-repeat does too.
+TEST_F(ScreenHandOver, ALetterKeyHeldFromPlayTypesNothingIntoTheNameUntilPressedAgain) {
+    keys[TControl::Shield] = 'S';
+    QuietGame();
+    game.shipsLeft = 1;
+    game.score = 600;   // a high score: the name is asked for
+    shield.charge = 1;  // the shield overheats as soon as it is on
+    SendKeyDown(SDL_SCANCODE_S, false, "s");
+    // Held on: the system's auto-repeat, a press a frame.
+    for (int frame = 0; frame < 10 && game.state != STATE_SHIP_LOST; ++frame) {
+        Frames(1);
+        SendKeyDown(SDL_SCANCODE_S, true, "s");
+    }
+    ASSERT_EQ(game.state, STATE_SHIP_LOST);
+    ASSERT_TRUE(NameEntryShown());
+    // A second more than the game-over screen waits before it takes presses.
+    for (int frame = 0; frame < kGameOverGuardFrames + 60; ++frame) {
+        Frames(1);
+        SendKeyDown(SDL_SCANCODE_S, true, "s");
+    }
+    Frames(2);
+    EXPECT_EQ(game.playerName, "") << "the held key's auto-repeat typed into the name";
+
+    SendKeyUp(SDL_SCANCODE_S);
+    Frames(2);
+    SendKeyDown(SDL_SCANCODE_S, false, "s");
+    Frames(2);
+    EXPECT_EQ(game.playerName, "S") << "the key pressed again typed nothing";
+    SendKeyDown(SDL_SCANCODE_S, true, "s");
+    Frames(2);
+    SendKeyUp(SDL_SCANCODE_S);
+    Frames(2);
+    EXPECT_EQ(game.playerName, "SS") << "the auto-repeat of a key pressed in the name entry typed nothing";
 }
 
 // The options screen takes nothing pressed before it opened and leaves nothing behind.
