@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
 #include "playfield/asteroid.h"
@@ -24,6 +25,7 @@
 #include "records/high_scores.h"
 #include "records/options.h"
 #include "shell/reset.h"
+#include "state/assets.h"
 #include "state/game_values.h"
 #include "shell/hud.h"
 #include "shell/screen_handover.h"
@@ -91,6 +93,34 @@ void PushFocusLost() {
     event.type = SDL_WINDOWEVENT;
     event.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
     SDL_PushEvent(&event);
+}
+
+// The frame's band around `y`, where a line of text centred there lies.
+std::vector<std::uint32_t> Band(int y) { return GrabPixmap(0, y - 20, 800, 50).pixels; }
+
+// Whether `band` (a frame's Band(y)) shows `text` as the game draws a notice there: small
+// font, white, full alpha, centred at `y`. Every pixel of the text drawn alone must be at
+// least as bright in the frame, whatever the text was drawn over. Draws over the canvas, so
+// it comes after every other look at the frame.
+bool BandShowsText(const std::vector<std::uint32_t>& band, const char* text, int y, TBlend blend) {
+    ClearCanvas();
+    SetFont(&assets.smallFont);
+    SetTransform(0.0f, 1.0f, 1.0f);
+    SetBlend(blend);
+    SetAlpha(1.0f);
+    SetColor(255, 255, 255);
+    DrawCentredText(text, y);
+    const std::vector<std::uint32_t> alone = Band(y);
+    ClearCanvas();
+    int lit = 0;
+    for (std::size_t i = 0; i < alone.size() && i < band.size(); ++i) {
+        for (const int shift : {0, 8, 16}) {
+            const std::uint32_t wanted = (alone[i] >> shift) & 0xFF, shown = (band[i] >> shift) & 0xFF;
+            if (shown < wanted) return false;
+            lit += wanted > 0;
+        }
+    }
+    return lit > 0 && alone.size() == band.size();
 }
 
 TEST_F(GamepadTest, AWholeGameOnThePadAlone) {
@@ -348,6 +378,90 @@ TEST_F(GamepadTest, OptionsScreenByPad) {
     EXPECT_EQ(capturedRow, 2);
     EXPECT_EQ(options.editScreen, 1) << "right on the screen row did not toggle it";
     EXPECT_EQ(options.editKeys[TControl::Fire], 'F') << "the pad's A became the binding";
+}
+
+// A key row waiting for a key takes any key of the keyboard as its binding, so a pad has no
+// answer to give it: the pad's B or Back leaves the row as it was, and while the pad was used
+// last the screen says so under the rows. The keyboard's Escape is still a key like any other
+// there, even for a player who opened the row with the pad.
+TEST_F(GamepadTest, AKeyRowWaitingForAKeyIsLeftWithTheBButtonAndSaysSo) {
+    constexpr int kPadHintY = 530;
+    constexpr const char* kPadHint = "Press a key - B cancels";
+    constexpr auto kEscapeKey = SDL_CONTROLLER_BUTTON_INVALID;  // the keyboard's Escape answers
+    const struct {
+        const char* what;
+        bool openedOnThePad;              // A, or the keyboard's Enter
+        SDL_GameControllerButton answer;  // pressed while the row waits
+        bool hint;                        // shown while the row waits
+        int fireAfter;                    // the Fire row's binding once answered
+    } cases[] = {
+        {"A, then B", true, SDL_CONTROLLER_BUTTON_B, true, VK_LCONTROL},
+        {"A, then Back", true, SDL_CONTROLLER_BUTTON_BACK, true, VK_LCONTROL},
+        {"A, then the keyboard's Escape", true, kEscapeKey, true, VK_ESCAPE},
+        {"the keyboard's Enter, then B", false, SDL_CONTROLLER_BUTTON_B, false, VK_LCONTROL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAsStartUp();
+        ResetOptionsScreen();
+        optionsScreen.row = 2;  // Fire
+        bool waited = false, hintWhileWaiting = false, waitingAfter = true, hintAfter = true, openAfter = false;
+        int fireAfter = 0;
+        // A button set at the end of frame n is pumped at the end of frame n + 1 and read in
+        // frame n + 2; so is a key sent as an event.
+        const std::vector<std::function<void()>> script = {
+            [&] {
+                if (c.openedOnThePad) {
+                    Set(SDL_CONTROLLER_BUTTON_A, true);
+                } else {
+                    PressOnKeyboard(SDL_SCANCODE_RETURN);
+                }
+            },
+            [&] { Set(SDL_CONTROLLER_BUTTON_A, false); },
+            [] {},
+            [&] {
+                waited = OptionsScreenWaitsForKey();
+                hintWhileWaiting = BandShowsText(Band(kPadHintY), kPadHint, kPadHintY, TBlend::Alpha);
+                if (c.answer == kEscapeKey) {
+                    PressOnKeyboard(SDL_SCANCODE_ESCAPE);
+                } else {
+                    Set(c.answer, true);
+                }
+            },
+            [&] {
+                if (c.answer != kEscapeKey) Set(c.answer, false);
+            },
+            [] {},
+            [&] {
+                waitingAfter = OptionsScreenWaitsForKey();
+                openAfter = OptionsScreenIsOpen();
+                fireAfter = options.editKeys[TControl::Fire];
+                hintAfter = BandShowsText(Band(kPadHintY), kPadHint, kPadHintY, TBlend::Alpha);
+                if (waitingAfter) Tap('F');  // an answer, so that the screen can be left
+            },
+            [] {},
+            [&] {
+                optionsScreen.row = 10;  // Exit
+                Tap(VK_RETURN);
+            },
+        };
+        std::size_t frame = 0;
+        SetPresentHook([&] {
+            if (frame < script.size()) script[frame]();
+            // A screen that does not leave on Exit is told to, not left to hang.
+            if (frame > script.size() + 5) Tap(OptionsScreenWaitsForKey() ? 'F' : VK_ESCAPE);
+            ++frame;
+        });
+        VisitOptionsScreenToItsEnd();
+        SetPresentHook(nullptr);
+        EXPECT_LE(frame, script.size() + 2) << "Exit did not leave";
+        EXPECT_TRUE(waited) << "the Fire row did not wait for a key";
+        EXPECT_EQ(hintWhileWaiting, c.hint) << "the hint under the rows";
+        EXPECT_FALSE(waitingAfter) << "the row still waits after the answer";
+        EXPECT_TRUE(openAfter) << "the answer left the options screen";
+        EXPECT_FALSE(hintAfter) << "the hint outlived the wait";
+        EXPECT_EQ(fireAfter, c.fireAfter);
+    }
 }
 
 // A held or hammered A as the last ship blows up does not skip the game-over screen: the
