@@ -464,6 +464,98 @@ TEST_F(GamepadTest, AKeyRowWaitingForAKeyIsLeftWithTheBButtonAndSaysSo) {
     }
 }
 
+// A pause the game made itself (the window lost the focus, the pad was pulled out) tells in
+// the middle of the field how to go on, naming the button of the device used last (the
+// keyboard's once the pad is gone), for as long as the pause lasts. A pause the player made
+// shows no text, and neither does a later one after the game's own pause was resumed.
+TEST_F(GamepadTest, APauseTheGameMadeItselfSaysHowToResumeAndThePlayersOwnSaysNothing) {
+    constexpr int kNoticeY = 240;  // above the ship, which waits in the middle
+    constexpr const char* kKeyboardNotice = "Paused - press Pause to resume";
+    constexpr const char* kPadNotice = "Paused - press Start to resume";
+    enum class TPause { FocusLost, PauseKey, PadStart, PauseKeyAfterAFocusPause, PadPulledOut };
+    const struct {
+        const char* what;
+        bool padLast;
+        TPause pause;
+        const char* notice;  // or none
+    } cases[] = {
+        {"focus lost, the keyboard used last", false, TPause::FocusLost, kKeyboardNotice},
+        {"focus lost, the pad used last", true, TPause::FocusLost, kPadNotice},
+        {"the Pause key", false, TPause::PauseKey, nullptr},
+        {"the pad's Start", true, TPause::PadStart, nullptr},
+        {"the Pause key after a focus pause was resumed", false, TPause::PauseKeyAfterAFocusPause, nullptr},
+        {"the pad pulled out", true, TPause::PadPulledOut, kKeyboardNotice},  // last: the pad is gone
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetAsStartUp();
+        StartGame();
+        QuietField();
+        if (c.padLast) {
+            Press(SDL_CONTROLLER_BUTTON_A);
+        } else {
+            PressOnKeyboard(SDL_SCANCODE_LCTRL);  // Fire
+            Frames(2);
+        }
+        ASSERT_EQ(LastInputDevice(), c.padLast ? TInputDevice::Pad : TInputDevice::Keyboard);
+        ASSERT_EQ(game.state, STATE_PLAYING);
+        switch (c.pause) {
+            case TPause::FocusLost:
+                PushFocusLost();
+                Frames(1);
+                break;
+            case TPause::PauseKey:
+                PressOnKeyboard(SDL_SCANCODE_PAUSE);
+                Frames(2);
+                break;
+            case TPause::PadStart: Press(SDL_CONTROLLER_BUTTON_START); break;
+            case TPause::PauseKeyAfterAFocusPause:
+                PushFocusLost();
+                Frames(1);
+                ASSERT_EQ(game.state, STATE_PAUSED);
+                Tap(VK_PAUSE);
+                Frames(1);
+                ASSERT_EQ(game.state, STATE_PLAYING);
+                Tap(VK_PAUSE);
+                Frames(1);
+                break;
+            case TPause::PadPulledOut:
+                Unplug();
+                Frames(1);
+                break;
+        }
+        ASSERT_EQ(game.state, STATE_PAUSED);
+        std::vector<std::vector<std::uint32_t>> paused, resumed;
+        SetPresentHook([&] { paused.push_back(Band(kNoticeY)); });
+        Frames(3);
+        SetPresentHook(nullptr);
+        // Resumed as the notice says: Start on the pad, Pause on the keyboard.
+        if (c.notice == kPadNotice) {
+            Set(SDL_CONTROLLER_BUTTON_START, true);
+            Frames(1);
+            Set(SDL_CONTROLLER_BUTTON_START, false);
+        } else {
+            Tap(VK_PAUSE);
+        }
+        Frames(1);
+        ASSERT_EQ(game.state, STATE_PLAYING);
+        SetPresentHook([&] { resumed.push_back(Band(kNoticeY)); });
+        Frames(1);
+        SetPresentHook(nullptr);
+        for (std::size_t frame = 0; frame < paused.size(); ++frame) {
+            SCOPED_TRACE("paused frame " + std::to_string(frame));
+            for (const char* notice : {kKeyboardNotice, kPadNotice}) {
+                EXPECT_EQ(BandShowsText(paused[frame], notice, kNoticeY, TBlend::Light), notice == c.notice)
+                    << "\"" << notice << "\"";
+            }
+        }
+        ASSERT_EQ(resumed.size(), 1u);
+        for (const char* notice : {kKeyboardNotice, kPadNotice}) {
+            EXPECT_FALSE(BandShowsText(resumed[0], notice, kNoticeY, TBlend::Light)) << "in play: \"" << notice << "\"";
+        }
+    }
+}
+
 // A held or hammered A as the last ship blows up does not skip the game-over screen: the
 // presses made before it showed (in play, and in the frame the ship was lost) are dropped,
 // a button held as it opens does nothing, and the first press made while it shows leaves.
