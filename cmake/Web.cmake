@@ -33,7 +33,7 @@ add_compile_options(-msimd128)
 # library functions SDL2 needs from the runtime: their names start with '$', which
 # CMake would not pass through intact.
 set(VORRAKAI_WEB_LINK_OPTIONS
-    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -lidbfs.js
+    -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=web -lidbfs.js -sFETCH=1
     "SHELL:--js-library ${CMAKE_SOURCE_DIR}/platform/web_page.js"
     "@${CMAKE_CURRENT_LIST_DIR}/web_link_flags.rsp")
 
@@ -96,7 +96,7 @@ function(VorrakaiNodeProgram target)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/web_page.js PROPERTIES HEADER_FILE_ONLY ON)
     target_link_libraries(${target} PRIVATE vorrakai_core)
     target_link_options(${target} PRIVATE -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sENVIRONMENT=node
-        -sNODERAWFS=1 -sEXIT_RUNTIME=1
+        -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sFETCH=1
         # Compiled as it loads, from the file: the runtime's way of fetching it would take
         # the file's path for an address under a node that has fetch.
         -sWASM_ASYNC_COMPILATION=0

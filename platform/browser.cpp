@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -23,6 +24,8 @@ int vorrakai_save_pending(const char* path);
 int vorrakai_save_error(const char* path);
 void vorrakai_full_screen_on_next_key();
 void vorrakai_note_frame_shown();
+char* vorrakai_page_scores_server();
+int vorrakai_page_sends_scores();
 }
 
 namespace {
@@ -124,6 +127,15 @@ TWriteResult OfferDownload(const std::string& path, std::span<const std::uint8_t
 
 void AskPageForFullScreen() { vorrakai_full_screen_on_next_key(); }
 
+std::string PageScoresServer() {
+    char* const address = vorrakai_page_scores_server();
+    std::string text = address ? address : "";
+    std::free(address);
+    return text;
+}
+
+bool PageSendsScores() { return vorrakai_page_sends_scores() != 0; }
+
 #else
 
 bool RunsInBrowser() { return false; }
@@ -131,5 +143,7 @@ void RunBrowserLoop(void (*)()) {}
 void StopBrowserLoop() {}
 void NoteFrameShown() {}
 void ShowEndOfPlayPage() {}
+std::string PageScoresServer() { return ""; }
+bool PageSendsScores() { return false; }
 
 #endif

@@ -19,3 +19,10 @@ void NoteFrameShown();
 
 // The page shown once the game has ended: a "Play again" button, which loads it anew.
 void ShowEndOfPlayPage();
+
+// The score server the page was served by, when it was (the page asks its own site for one
+// as it loads): the page's own address ("http://host:port"), or "" when the page found none,
+// and on the desktop. PageSendsScores says whether the player lets the page send games
+// there (the page's checkbox).
+std::string PageScoresServer();
+bool PageSendsScores();

@@ -37,5 +37,9 @@ void UseRealClock();
 // A seed for the random generator that differs from run to run (the wall clock in ms).
 unsigned WallClockSeed();
 
+// Milliseconds since 1970 by the wall clock (which the player may set: for the age of
+// something fetched, never for the rules).
+std::int64_t WallClockMilliseconds();
+
 // The local date and time now, from one reading of the wall clock.
 std::tm LocalTimeNow();

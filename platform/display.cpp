@@ -15,6 +15,8 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -56,6 +58,41 @@ std::string windowTitle;
 std::string failureReason;  // why the last OpenDisplay failed
 std::unique_ptr<TDisplay> display;
 TFramePacer pacer;
+
+// How late the frames came, for a developer who asks: with VORRAKAI_FRAME_REPORT=N in the
+// environment, a line on stderr for every N frames shown, and one for them all when the
+// window closes. The end-to-end tests read them to see that nothing the game waits for
+// outside (a score server that never answers) costs frames.
+constexpr std::int64_t kLateUs = 50000;
+struct TLateness {
+    std::int64_t shown = 0, late = 0, latestUs = 0;
+};
+TLateness allFrames, theseFrames;
+
+void Report(const char* what, const TLateness& frames) {
+    std::fprintf(stderr, "vorrakai: %s: %lld frames shown, %lld late by more than %lld ms, the latest by %lld ms\n",
+                 what, static_cast<long long>(frames.shown), static_cast<long long>(frames.late),
+                 static_cast<long long>(kLateUs / 1000), static_cast<long long>(frames.latestUs / 1000));
+}
+
+[[maybe_unused]] void NoteLateness(std::int64_t latenessUs) {
+    static const char* const every = std::getenv("VORRAKAI_FRAME_REPORT");
+    if (every == nullptr) return;
+    for (TLateness* frames : {&allFrames, &theseFrames}) {
+        ++frames->shown;
+        if (latenessUs > kLateUs) ++frames->late;
+        frames->latestUs = std::max(frames->latestUs, latenessUs);
+    }
+    if (theseFrames.shown >= std::max(1, std::atoi(every))) {
+        Report("lately", theseFrames);
+        theseFrames = TLateness{};
+    }
+}
+
+void ReportLateness() {
+    if (std::getenv("VORRAKAI_FRAME_REPORT") != nullptr) Report("in all", allFrames);
+}
+
 bool focusLost = false;
 
 void SetSdlHints() {
@@ -345,6 +382,7 @@ const std::string& DisplayFailureReason() { return failureReason; }
 
 void CloseDisplay() {
     if (!display) return;
+    ReportLateness();
     display.reset();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
@@ -356,6 +394,7 @@ void PresentFrame() {
 #ifndef __EMSCRIPTEN__
         // Wait first, then show: a frame ready early appears when it is due, a late one at once.
         WaitForDueFrame(pacer);
+        NoteLateness(pacer.LastLateness());
 #endif
         // (In the browser the frame was due before it began: see FrameDueNow.)
         Present();

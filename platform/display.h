@@ -26,8 +26,11 @@ public:
     // refreshing at 75, 120 or 144 times a second still get 60 frames in each second.
     bool TakeFrameIfDue(std::int64_t nowUs);
     void Reset() { started_ = false; }
+    // How late the frame NextWait last scheduled was (µs; 0 when it was not late).
+    std::int64_t LastLateness() const { return lastLatenessUs_; }
 
 private:
+    std::int64_t lastLatenessUs_ = 0;
     bool started_ = false;
     std::int64_t runStartUs_ = 0;   // when the schedule last (re)started
     std::int64_t framesInRun_ = 0;  // frames due since then

@@ -730,6 +730,15 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
+bool MakeFolder(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    if (path.empty()) return false;
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 int RemoveRegularFile(const std::string& path) {
     struct stat status {};
     if (lstat(path.c_str(), &status) != 0) return errno;

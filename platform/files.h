@@ -200,6 +200,10 @@ void RemoveLeftoverTemporaries(const std::string& folder, const std::function<bo
 // particular order; none when it cannot be listed.
 std::vector<std::string> ListFolder(const std::string& folder);
 
+// Makes `folder` (a path ending in '/' or not) when it is missing, private to the player
+// (mode 700). True when a folder stands there afterwards.
+bool MakeFolder(const std::string& folder);
+
 // Removes the file at `path` when it is a regular file; a link, a folder or anything else
 // is left alone (kErrorNotARegularFile). 0 when it was removed, otherwise an errno value
 // (ENOENT: nothing there).

@@ -21,6 +21,7 @@ std::int64_t TFramePacer::NextWait(std::int64_t nowUs) {
     // a microsecond are never lost: 16666 or 16667 µs a frame, 1000000 µs for 60.
     ++framesInRun_;
     const std::int64_t dueUs = runStartUs_ + framesInRun_ * kMicrosecondsPerSecond / kFramesPerSecond;
+    lastLatenessUs_ = nowUs > dueUs ? nowUs - dueUs : 0;
     if (nowUs > dueUs) {
         // Late: show it now and count the next frame from here. Making up the lost time
         // would run several updates back to back and look like a jump; slowing down doesn't.

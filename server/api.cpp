@@ -203,7 +203,17 @@ void TScoreApi::Submit(const httplib::Request& request, httplib::Response& respo
 void TScoreApi::Status(const httplib::Request& request, httplib::Response& response) {
     TSubmission submission;
     switch (store_.Find(request.matches[1], submission)) {
-        case TStoreAnswer::Done: Answer(response, 200, SubmissionJson(submission)); return;
+        case TStoreAnswer::Done: {
+            json body = SubmissionJson(submission);
+            // Where a listed game stands in the table (the game says so to its player).
+            std::int64_t rank = 0, total = 0;
+            if (submission.status == "listed" && ranking_.RankOf(submission.id, rank, total)) {
+                body["rank"] = rank;
+                body["total"] = total;
+            }
+            Answer(response, 200, body);
+            return;
+        }
         case TStoreAnswer::Missing: Refuse(response, 404, "no such replay"); return;
         default: Refuse(response, 503, "the database does not answer; try again later"); return;
     }

@@ -18,6 +18,7 @@
 #include "server/options.h"
 #include "server/store.h"
 #include "server/verifier.h"
+#include "server/web_page.h"
 #include "server/workers.h"
 #include "vorrakai_version.h"
 
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
     settings.behindProxy = options.behindProxy;
     TScoreApi api(*store, metrics, settings, [&verification] { verification.Wake(); });
     api.Register(server);
+    if (!options.webFolder.empty()) {
+        std::string error;
+        if (!ServeWebPage(server, options.webFolder, error)) return Fail(error);
+    }
     server.set_read_timeout(options.requestSeconds);
     server.set_write_timeout(options.requestSeconds);
     server.set_keep_alive_timeout(options.idleSeconds);

@@ -77,7 +77,8 @@ TServerCommandLine ParseServerCommandLine(int argc, const char* const* argv) {
             {"--idle-timeout", 1, 3600, nullptr, &options.idleSeconds},
             {"--submissions-per-minute", 1, 1000000, nullptr, &options.submissionsPerMinute},
         };
-        const bool takesText = option == "--listen" || option == "--database" || option == "--verifier";
+        const bool takesText =
+            option == "--listen" || option == "--database" || option == "--verifier" || option == "--web";
         const TNumberOption* number = nullptr;
         for (const TNumberOption& candidate : numbers)
             if (candidate.name == option) number = &candidate;
@@ -95,6 +96,8 @@ TServerCommandLine ParseServerCommandLine(int argc, const char* const* argv) {
             options.database = value;
         } else if (option == "--verifier") {
             options.verifier = value;
+        } else if (option == "--web") {
+            options.webFolder = value;
         } else {
             std::int64_t parsed = 0;
             if (!ParseNumber(value, number->low, number->high, parsed))
@@ -139,6 +142,8 @@ std::string ServerHelpText() {
            "                        replays taken from one address (10, bursts of twice that)\n"
            "  --behind-proxy        the client's address is the last of X-Forwarded-For\n"
            "                        (set by the reverse proxy on this machine)\n"
+           "  --web FOLDER          serve the game's browser build (./play --web makes it in\n"
+           "                        build-web) at /: the page then sends its games here\n"
            "  --help, --version     show this help or the version and exit\n"
            "\n"
            "It logs a line per request and per verification on stderr, and stops on\n"

@@ -21,6 +21,7 @@ struct TServerOptions {
     int idleSeconds = 5;                         // a kept-alive connection waiting for its next request
     int submissionsPerMinute = 10;               // from one address, with a burst of twice as many
     bool behindProxy = false;                    // take the client's address from X-Forwarded-For
+    std::string webFolder;                       // the browser build to serve at /, "" none
 };
 
 enum class TServerAction { Serve, ShowHelp, ShowVersion, Refuse };

@@ -29,3 +29,16 @@ bool TRanking::Page(int limit, std::int64_t offset, std::vector<TRankedEntry>& p
         page.push_back({index + 1, ranked_[static_cast<std::size_t>(index)]});
     return true;
 }
+
+bool TRanking::RankOf(const std::string& id, std::int64_t& rank, std::int64_t& total) {
+    std::vector<TRankedEntry> none;
+    if (!Page(0, 0, none, total)) return false;
+    std::lock_guard lock(mutex_);
+    for (std::size_t index = 0; index < ranked_.size(); ++index) {
+        if (ranked_[index].id == id) {
+            rank = static_cast<std::int64_t>(index) + 1;
+            return true;
+        }
+    }
+    return false;
+}

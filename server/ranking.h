@@ -25,6 +25,9 @@ public:
     // Entries `offset` to `offset + limit` of the table as the database has it now, and the
     // table's size. False when the database failed.
     bool Page(int limit, std::int64_t offset, std::vector<TRankedEntry>& page, std::int64_t& total);
+    // The rank of the listed entry `id` (1 for the best), and the table's size; false when it
+    // is not in the table as last taken in, or the database failed.
+    bool RankOf(const std::string& id, std::int64_t& rank, std::int64_t& total);
 
 private:
     TScoreStore& store_;

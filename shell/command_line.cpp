@@ -9,7 +9,8 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: vorrakai [--user-data] [--help] [--version] [--replay FILE | --verify-replay FILE [--format text|json]]";
+    "usage: vorrakai [--user-data] [--scores-server URL|off] [--help] [--version] [--replay FILE | --verify-replay "
+    "FILE [--format text|json]]";
 
 std::string Refusal(std::string_view what, std::string_view argument) {
     std::string line = "vorrakai: ";
@@ -44,6 +45,13 @@ TCommandLine ParseCommandLine(int argc, const char* const* argv) {
             }
             result.action = argument == "--replay" ? TCommandAction::WatchReplay : TCommandAction::VerifyReplay;
             result.replayFile = argv[++index];
+        } else if (argument == "--scores-server") {
+            if (index + 1 >= argc || argv[index + 1] == nullptr || argv[index + 1][0] == '\0') {
+                result.action = TCommandAction::Refuse;
+                result.error = Refusal("an address or off must follow", argument);
+                return result;
+            }
+            result.scoresServer = argv[++index];
         } else if (argument == "--format") {
             const std::string_view value = index + 1 < argc && argv[index + 1] ? argv[index + 1] : "";
             if (value != "text" && value != "json") {
@@ -99,6 +107,11 @@ std::string HelpText() {
            "  --format text|json\n"
            "               how --verify-replay answers: a line (the default) or one JSON\n"
            "               object, for programs\n"
+           "  --scores-server URL\n"
+           "               send the replays of finished games (your inputs, the name you\n"
+           "               typed, the score) to the score server at URL, and\n"
+           "               show its world table on the title; kept in online.opt and used\n"
+           "               from then on. --scores-server off stops it\n"
            "\n"
            "Every game is recorded: last-game.replay is the last one played, and\n"
            "highscore-SCORE-NAME-....replay are the games of the table's entries.\n"

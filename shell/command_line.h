@@ -18,6 +18,7 @@ struct TCommandLine {
     bool useDataFolder = false;  // --user-data: keep the files in the player's data folder
     std::string replayFile;      // for WatchReplay and VerifyReplay
     bool jsonVerdict = false;    // --format json: VerifyReplay answers with one JSON object
+    std::string scoresServer;    // --scores-server URL or "off": where to send games from now on
     std::string error;           // for Refuse: one line saying what was wrong and the usage
 };
 

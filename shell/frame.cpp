@@ -2,10 +2,12 @@
 #include "shell/frame.h"
 
 #include "platform/display.h"
+#include "records/online.h"
 #include "shell/flow.h"
 #include "shell/pad_input.h"
 #include "shell/replay.h"
 #include "shell/volume_keys.h"
+#include "state/game_values.h"
 
 namespace {
 std::function<void()> presentHook;
@@ -25,6 +27,8 @@ void FollowInputAtFrameEnd() {
             FollowTitleIdle();
         }
         RetryHighScoreSave();
+        // The score server's answers taken, and the next request handed over (never waited on).
+        FollowOnline(game.state == STATE_TITLE && !ReplayPlaying());
         if (presentHook) presentHook();
     });
 }

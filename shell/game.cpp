@@ -14,6 +14,7 @@
 #include "platform/sound.h"
 #include "playfield/play_field.h"
 #include "records/high_scores.h"
+#include "records/online.h"
 #include "records/options.h"
 #include "records/replay_store.h"
 #include "records/screenshot.h"
@@ -69,6 +70,9 @@ bool StartUp(TStartUpDisplay display) {
     if (display != TStartUpDisplay::None) {
         RemoveLeftoverScreenshotTemporaries();
         RemoveLeftoverReplayTemporaries();
+        // The world's table, when the player has turned it on (a replay only being checked
+        // never goes near the network).
+        StartOnline();
     }
     SpawnTitleAsteroids();
     FollowInputAtFrameEnd();
@@ -93,8 +97,10 @@ void Step() {
 bool QuitChosen() { return game.quit; }
 
 void ShutDown() {
-    // A high score that found its table locked gets its last chance.
+    // A high score that found its table locked gets its last chance; a game being sent to
+    // the score server is given up and stays queued for the next start.
     FlushPendingHighScores();
+    StopOnline();
     ClosePads();
     CloseDisplay();
     ShutdownAudio();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/data_folder.h"
+#include "records/online.h"
 #include "shell/command_line.h"
 #include "shell/game.h"
 #include "shell/replay.h"
@@ -32,6 +33,22 @@ int main(int argc, char** argv) {
         if (!EnterPlayerDataFolder(reason)) {
             std::fprintf(stderr, "vorrakai: cannot use the data folder (%s); keeping files in the starting folder\n",
                          reason.c_str());
+        }
+    }
+    // The player's choice of a score server is kept beside the other settings, then play goes
+    // on as usual.
+    if (!commandLine.scoresServer.empty()) {
+        std::string reason;
+        if (!ChooseScoresServer(commandLine.scoresServer, reason)) {
+            std::fprintf(stderr, "vorrakai: cannot use --scores-server %s: %s\n", commandLine.scoresServer.c_str(),
+                         reason.c_str());
+            return kUsageExitStatus;
+        }
+        if (commandLine.scoresServer == "off") {
+            std::fprintf(stderr, "vorrakai: games are no longer sent to a score server (online.opt)\n");
+        } else {
+            std::fprintf(stderr, "vorrakai: finished games go to %s from now on (online.opt)\n",
+                         commandLine.scoresServer.c_str());
         }
     }
     if (commandLine.action == TCommandAction::VerifyReplay) {

@@ -22,6 +22,7 @@
 #include "playfield/ship.h"
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
+#include "records/online.h"
 #include "records/options.h"
 #include "records/options_screen.h"
 #include "records/replay_store.h"
@@ -196,6 +197,8 @@ void FinishRecording() {
     SetOutsideTap({});
     mode = TMode::Idle;
     SaveLastGameReplay(recording);
+    // For the world's table too, when the player has turned it on.
+    QueueGameForWorld(recording);
     // The table's entry goes in now that its game is whole: the game is kept beside the
     // table before the table names it.
     if (endedInTable && !game.replay) SubmitHighScore(&recording);

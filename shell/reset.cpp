@@ -9,6 +9,7 @@
 #include "playfield/spark.h"
 #include "playfield/ufo.h"
 #include "records/high_scores.h"
+#include "records/online.h"
 #include "records/options.h"
 #include "records/options_screen.h"
 #include "records/sound_settings.h"
@@ -38,4 +39,5 @@ void ResetGameGlobals() {
     ResetHighScoreSave();
     ResetSoundSettings();
     ResetVolumeKeys();
+    ResetOnline();
 }

@@ -33,7 +33,8 @@ TEST_P(CommandLineTest, ReadsTheArguments) {
     if (c.action == TCommandAction::Refuse) {
         // One line that names the culprit and shows the usage.
         EXPECT_NE(line.error.find(std::string("'") + c.errorMentions + "'"), std::string::npos) << line.error;
-        EXPECT_NE(line.error.find("usage: vorrakai [--user-data] [--help] [--version]"), std::string::npos)
+        EXPECT_NE(line.error.find("usage: vorrakai [--user-data] [--scores-server URL|off] [--help] [--version]"),
+                  std::string::npos)
             << line.error;
         EXPECT_EQ(line.error.find('\n'), std::string::npos) << line.error;
     } else {
@@ -60,7 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"lone_dash", {"-"}, TCommandAction::Refuse, false, "-"},
         TCommandCase{"empty_argument", {""}, TCommandAction::Refuse, false, ""},
         // A wrong word anywhere refuses the line, even after --help.
-        TCommandCase{"unknown_after_help", {"--help", "--bogus"}, TCommandAction::Refuse, false, "--bogus"}),
+        TCommandCase{"unknown_after_help", {"--help", "--bogus"}, TCommandAction::Refuse, false, "--bogus"},
+        TCommandCase{"scores_server_without_an_address", {"--scores-server"}, TCommandAction::Refuse, false,
+                     "--scores-server"},
+        TCommandCase{"scores_server", {"--scores-server", "http://127.0.0.1:8080"}, TCommandAction::Play, false, ""},
+        TCommandCase{"format_without_verifying", {"--format", "json"}, TCommandAction::Refuse, false, "--format"},
+        TCommandCase{"format_of_no_kind", {"--verify-replay", "x.replay", "--format", "xml"}, TCommandAction::Refuse,
+                     false, "--format"},
+        TCommandCase{"format_json", {"--verify-replay", "x.replay", "--format", "json"}, TCommandAction::VerifyReplay,
+                     false, ""}),
     [](const ::testing::TestParamInfo<TCommandCase>& info) { return std::string(info.param.what); });
 
 TEST(CommandLineTexts, VersionIsTheProjectsOnOneLine) {
@@ -74,6 +83,19 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndTheDataFolder) {
                              "game.opt", "highscores.dat", "starting folder"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandLineValues, TheServerAndTheFormatAreKept) {
+    const char* const argv[] = {"vorrakai", "--scores-server", "https://scores.example.org", "--verify-replay", "a",
+                                "--format", "json"};
+    const TCommandLine line = ParseCommandLine(7, argv);
+    EXPECT_EQ(line.scoresServer, "https://scores.example.org");
+    EXPECT_TRUE(line.jsonVerdict);
+    EXPECT_EQ(line.replayFile, "a");
 }
 
 }  // namespace

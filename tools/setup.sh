@@ -22,6 +22,9 @@ game_packages=(
     dpkg-dev
     libsdl2-dev libsdl2-mixer-dev libpng-dev zlib1g-dev libfreetype-dev
     fonts-play
+    # The world's table, when a player turns it on: HTTPS with the system's certificates,
+    # and the score server's JSON answers.
+    libcurl4-openssl-dev ca-certificates nlohmann-json3-dev
     # A native Wayland window's title bar and borders: SDL draws them through libdecor,
     # which has nothing to draw with until a plugin is installed.
     libdecor-0-plugin-1-cairo

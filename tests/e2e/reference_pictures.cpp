@@ -11,20 +11,30 @@
 //   - the notice of a pause the game made itself (the window lost the focus), for a keyboard
 //     player: "Paused - press Pause to resume", drawn the same way.
 //
+//   - the title with the world's table in its turn, one entry listed (the end-to-end test
+//     of the world's table gives its score and name).
+//
 //   reference_pictures FOLDER   writes saved.png, not-saved.png, continue.png, retry.png and
 //                               paused.png into FOLDER
+//   reference_pictures FOLDER world SCORE [NAME]
+//                               writes world.png: the title showing the world's table
+//                               with that one entry at rank 1
 //
 // It starts the game without a display in the current folder (which it reads game.opt and
 // highscores.dat from, as start-up does), so it is run in an empty scratch folder with
 // SDL's dummy drivers.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/canvas.h"
+#include "platform/clock.h"
 #include "platform/png_write.h"
+#include "records/online.h"
 #include "shell/game.h"
 #include "shell/hud.h"
 #include "shell/ship_lost_screen.h"
+#include "shell/title_menu.h"
 #include "state/assets.h"
 #include "state/game_values.h"
 
@@ -64,6 +74,18 @@ bool WritePrompt(int shipsLeft, const std::string& path) {
     return WriteCanvas(path);
 }
 
+// The title draws its world's table only when the world's table is turned on: turned on
+// here, in the scratch folder the tool runs in, for a server nobody asks.
+bool ChooseScoresServerForDrawing() {
+    std::string reason;
+    if (!ChooseScoresServer("http://127.0.0.1:9", reason)) {
+        std::fprintf(stderr, "reference_pictures: %s\n", reason.c_str());
+        return false;
+    }
+    StartOnline();
+    return true;
+}
+
 bool WritePauseNotice(const std::string& path) {
     ClearCanvas();
     ResetDrawState();
@@ -71,15 +93,34 @@ bool WritePauseNotice(const std::string& path) {
     return WriteCanvas(path);
 }
 
+// The title as it is drawn in the world's turn, over nothing: the menu, the heading, the
+// entry. (On the screen the stars and asteroids are under it; the menu's words and the
+// table's are drawn over them.)
+bool WriteWorldTitle(int score, const std::string& name, const std::string& path) {
+    ClearCanvas();
+    ResetDrawState();
+    TWorldTable table;
+    table.entries.push_back({1, score, name});
+    SetWorldTableForTesting(table);
+    UseManualClock(5000);  // the world's table has its turn from 5 s to 10 s
+    DrawTitleMenu();
+    return WriteCanvas(path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    if (argc != 2 && !(argc >= 4 && argc <= 5 && std::string(argv[2]) == "world")) {
+        std::fprintf(stderr, "usage: %s FOLDER [world SCORE [NAME]]\n", argv[0]);
         return 2;
     }
     if (!StartUp(TStartUpDisplay::Headless)) return 1;
     const std::string folder = argv[1];
+    if (argc >= 4) {
+        // The title is drawn with the world's table only while it is turned on.
+        if (!ChooseScoresServerForDrawing()) return 1;
+        return WriteWorldTitle(std::atoi(argv[3]), argc == 5 ? argv[4] : "", folder + "/world.png") ? 0 : 1;
+    }
     const bool saved = WriteNotice("Options Saved", folder + "/saved.png");
     const bool notSaved = WriteNotice("Options not saved", folder + "/not-saved.png");
     const bool next = WritePrompt(1, folder + "/continue.png");

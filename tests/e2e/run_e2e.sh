@@ -39,6 +39,7 @@ window=
 cleanup() {
     if [[ -n $game_pid ]]; then kill -KILL "$game_pid" 2>/dev/null || true; fi
     if [[ -n $other_pid ]]; then kill -TERM "$other_pid" 2>/dev/null || true; fi
+    if [[ -n $scores_pid ]]; then kill -TERM "$scores_pid" 2>/dev/null || true; fi
     if [[ -n $wm_pid ]]; then kill -TERM "$wm_pid" 2>/dev/null || true; fi
     if [[ -n $xvfb_pid ]]; then kill -TERM "$xvfb_pid" 2>/dev/null || true; fi
     wait 2>/dev/null || true
@@ -393,6 +394,14 @@ reference_picture() {  # saved | not-saved | continue | retry | paused
     fi
     echo "$scratch/references/$1.png"
 }
+# The title as it shows the world's table with one game listed, of `score` points (no name).
+reference_picture_world() {
+    local tool=${VORRAKAI_REFERENCE_PICTURES:?the path of reference_pictures, set by ctest}
+    mkdir -p "$scratch/references-world"
+    (cd "$scratch/references-world" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$tool" . world "$1") ||
+        fail "reference_pictures could not draw the title with the world's table"
+    echo "$scratch/references-world/world.png"
+}
 
 # The options screen's notice is told apart by its shape: the band it is drawn in must
 # match its reference pixel for pixel, and so differ from the other one. Counting lit
@@ -448,6 +457,73 @@ ship_lost_prompt() { if (($1 < 3)); then echo continue; else echo retry; fi; }
 leave_game_over() {
     wait_for_frames 32
     press Return
+}
+
+# Every ship lost to the heat of its shield, raised before each ship is there (Start or
+# Space) so that no asteroid can catch one in between; held until the ship is lost (100
+# frames drain the meter): the prompt under the middle of the field says so.
+lose_every_ship() {
+    local loss
+    for loss in 1 2 3; do
+        xdotool keydown Shift_L
+        wait_for_frames 2
+        if ((loss == 1)); then press Return; else press space; fi
+        wait_for_prompt "$(ship_lost_prompt "$loss")" "the prompt after ship $loss was lost"
+        xdotool keyup Shift_L
+        wait_for_frames 2
+    done
+}
+
+# The score server (VORRAKAI_SCORES_SERVER), on the loopback, its database in the scratch
+# folder and the game under test its verifier; on a free port, or on `port`. Sets scores_pid,
+# scores_port and scores_url.
+scores_pid=
+scores_port=
+scores_url=
+start_scores_server() {
+    local port=${1:-0} scores=${VORRAKAI_SCORES_SERVER:-} tries
+    [[ -x $scores ]] || { echo "SKIP: the score server is not built (its packages: tools/setup.sh)"; exit 77; }
+    "$scores" --listen "127.0.0.1:$port" --database "$scratch/scores.db" --verifier "$game" \
+        --workers 1 >>"$scratch/scores.log" 2>&1 &
+    scores_pid=$!
+    scores_port=
+    for ((tries = 0; tries < 300; tries++)); do
+        scores_port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$scratch/scores.log" | tail -n 1)
+        [[ -n $scores_port ]] && break
+        kill -0 "$scores_pid" 2>/dev/null || { cat "$scratch/scores.log"; fail "the score server did not start"; }
+        sleep 0.1
+    done
+    [[ -n $scores_port ]] || fail "the score server did not listen within 30 s"
+    scores_url=http://127.0.0.1:$scores_port
+}
+stop_scores_server() {
+    kill -TERM "$scores_pid" 2>/dev/null || true
+    wait "$scores_pid" 2>/dev/null || true
+    scores_pid=
+    : >"$scratch/scores.log"
+}
+# The body of the score server's answer to GET `path` (bash's own connection: no client
+# program needed).
+scores_get() {
+    local answer
+    exec 3<>"/dev/tcp/127.0.0.1/$scores_port" || return 1
+    printf 'GET %s HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n' "$1" >&3
+    answer=$(cat <&3)
+    exec 3<&-
+    sed '1,/^\r$/d' <<<"$answer"
+}
+# Waits up to `seconds` for the server's table to list `count` games; sets listed_table.
+listed_table=
+wait_for_listed() {
+    local count=$1 seconds=$2 tries
+    listed_table=
+    for ((tries = 0; tries < seconds * 5; tries++)); do
+        expect_running
+        listed_table=$(scores_get /api/v1/table) || listed_table=
+        [[ $listed_table =~ \"total\":$count[,}] ]] && return 0
+        sleep 0.2
+    done
+    fail "the score server did not list $count game(s) within $seconds s: $listed_table; its log: $(cat "$scratch/scores.log")"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -592,18 +668,7 @@ scenario_close_request_and_sigterm() {
 scenario_game_over_by_overheating() {
     start_display
     start_game
-    local loss
-    for loss in 1 2 3; do
-        # The shield is raised before the ship is there (Start or Space), so no asteroid
-        # can catch the ship in between. It is held until the ship is lost (100 frames
-        # drain the meter): the prompt under the middle of the field says so.
-        xdotool keydown Shift_L
-        wait_for_frames 2
-        if ((loss == 1)); then press Return; else press space; fi
-        wait_for_prompt "$(ship_lost_prompt "$loss")" "the prompt after ship $loss was lost"
-        xdotool keyup Shift_L
-        wait_for_frames 2
-    done
+    lose_every_ship
     # F2 is read only in play, and a key acts only on the screen it was pressed for:
     # pressed on the game-over screen it writes nothing, neither there nor in the game that
     # Enter and Start begin. Pressed in that game, it does.
@@ -930,6 +995,119 @@ scenario_wayland_title_bar() {
         fail "the game's name in the title bar did not show within 30 s: ${counts[1]} bright pixels in ($((box[0] + 300)),${box[1]} 200x$bar), expected 20 or more"
     note "a title bar of $bar pixels above the picture"
     terminate_game
+}
+
+# The world's table, with a real score server: the game sent to it once the game ends (by
+# the overheating route), listed once the server has played it again, and shown on the
+# title under "World", read from the screen against the game's own drawing of that title.
+scenario_world_table() {
+    start_display
+    start_scores_server
+    game_command=("$game" --scores-server "$scores_url")
+    start_game
+    grep -q "online.opt" "$scratch/game.log" || fail "the game did not say where it keeps its choice"
+    [[ $(head -n 1 "$work/online.opt") == "server $scores_url"$'\r' ]] || fail "online.opt: $(cat -A "$work/online.opt")"
+    lose_every_ship
+    leave_game_over
+    local score
+    wait_for_listed 1 60
+    score=$(sed -n 's/.*"score":\([0-9]*\).*/\1/p' <<<"$listed_table")
+    note "listed: $listed_table"
+    [[ -n $score ]] || fail "no score in the table: $listed_table"
+    local world missing tries
+    world=$(reference_picture_world "$score")
+    for ((tries = 0; tries < 150; tries++)); do
+        missing=$("$probe" --missing "$(grab_window world)" "$world")
+        ((missing == 0)) && break
+        sleep 0.2
+    done
+    ((missing == 0)) || fail "the title never showed the world's table with the game ($missing pixels missing)"
+    [[ -z $(ls -A "$work/outbox" 2>/dev/null) ]] || fail "the sent game is still in the outbox: $(ls "$work/outbox")"
+}
+
+# The server down as the game ends: the game plays on, its replay waits in the outbox, and
+# goes once the server is there.
+scenario_world_table_later() {
+    start_display
+    # A port that is free now, for a server that starts only later.
+    start_scores_server
+    local port=$scores_port
+    stop_scores_server
+    game_command=("$game" --scores-server "http://127.0.0.1:$port")
+    start_game
+    lose_every_ship
+    leave_game_over
+    wait_for_file 'outbox/*.replay' || fail "the game that ended did not wait in the outbox"
+    wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
+    expect_running
+    start_scores_server "$port"
+    wait_for_listed 1 90
+    local tries
+    for ((tries = 0; tries < 100; tries++)); do
+        [[ -z $(ls -A "$work/outbox") ]] && break
+        sleep 0.2
+    done
+    [[ -z $(ls -A "$work/outbox") ]] || fail "the listed game is still in the outbox"
+    grep -q 'did not take a game for now' "$scratch/game.log" || fail "the game did not say the server was away"
+}
+
+# A score server that takes the connection and never answers: the frames keep coming on time
+# all the while (no frame waits on the network), as on time as those of a second copy of the
+# game beside it that sends nothing, over the same quiet stretch of the same machine; and
+# Exit ends the program within a second.
+scenario_world_table_silent_server() {
+    start_display
+    local silent=${VORRAKAI_SILENT_SERVER:?the path of silent_server, set by ctest} port tries
+    "$silent" >"$scratch/silent.port" &
+    other_pid=$!
+    for ((tries = 0; tries < 100; tries++)); do
+        port=$(head -n 1 "$scratch/silent.port")
+        [[ -n $port ]] && break
+        sleep 0.1
+    done
+    [[ -n $port ]] || fail "the silent server gave no port"
+    # The copy that sends nothing, for comparison, in a folder of its own.
+    mkdir "$scratch/beside"
+    (cd "$scratch/beside" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VORRAKAI_FRAME_REPORT=60 exec "$game") \
+        >"$scratch/beside.log" 2>&1 &
+    local beside_pid=$!
+    game_command=(env VORRAKAI_FRAME_REPORT=60 "$game" --scores-server "http://127.0.0.1:$port")
+    start_game
+    lose_every_ship
+    leave_game_over
+    wait_for_file 'outbox/*.replay' || fail "the game that ended did not wait in the outbox"
+    wait_for_bright "the title \"Vorrakai\"" 100 200 100 400 45
+    # A quiet stretch: nothing touches the screen while both copies show their titles and the
+    # one's requests hang on the server (each for its 20 s).
+    local marked=$(wc -l <"$scratch/game.log") marked_beside=$(wc -l <"$scratch/beside.log")
+    sleep 10
+    worst() { sed -n "$(($2 + 1)),\$ s/.*lately: .* the latest by \([0-9]*\) ms.*/\1/p" "$1" | sort -n | tail -n 1; }
+    local online_worst beside_worst
+    online_worst=$(worst "$scratch/game.log" "$marked")
+    beside_worst=$(worst "$scratch/beside.log" "$marked_beside")
+    kill -TERM "$beside_pid" 2>/dev/null || true
+    wait "$beside_pid" 2>/dev/null || true
+    [[ -n $online_worst && -n $beside_worst ]] || fail "no frame reports over the quiet stretch"
+    note "over 10 s, the latest frame: $online_worst ms with the server hanging, $beside_worst ms beside it"
+    ((online_worst <= 100 || online_worst <= 3 * beside_worst)) ||
+        fail "frames came $online_worst ms late while the server hung ($beside_worst ms in the copy beside it)"
+    # Exit, and the time it takes the program to end.
+    press Down Down
+    local started=$EPOCHREALTIME status=0
+    xdotool key Return
+    for ((tries = 0; tries < 500; tries++)); do
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.01
+    done
+    local took_ms
+    took_ms=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%d", (b - a) * 1000 }')
+    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 5 s after Exit"
+    wait "$game_pid" || status=$?
+    game_pid=
+    ((status == 0)) || fail "Exit ended the game with status $status"
+    note "Exit to the end of the program: $took_ms ms"
+    ((took_ms < 2000)) || fail "the program took $took_ms ms to end after Exit, waiting on the server"
+    [[ -n $(ls -A "$work/outbox") ]] || fail "the game that could not be sent left the outbox"
 }
 
 # The window resized by the player: the picture fills the new size as far as its shape

@@ -1,0 +1,318 @@
+// HTTP away from the frame loop: libcurl on a thread of its own on the desktop, the page's
+// fetch in the browser; answers wait in a queue for the frame to take.
+#include "platform/http.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <mutex>
+#include <utility>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten/fetch.h>
+
+#include <cstring>
+#include <map>
+#else
+#include <curl/curl.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
+#endif
+
+namespace {
+
+constexpr std::size_t kMostAddressLength = 512;
+
+std::mutex answersMutex;
+std::deque<THttpAnswer> answers;
+int lastId = 0;
+
+void Deliver(THttpAnswer answer) {
+    std::lock_guard<std::mutex> lock(answersMutex);
+    answers.push_back(std::move(answer));
+}
+
+}  // namespace
+
+bool TakeHttpAnswer(THttpAnswer& answer) {
+    std::lock_guard<std::mutex> lock(answersMutex);
+    if (answers.empty()) return false;
+    answer = std::move(answers.front());
+    answers.pop_front();
+    return true;
+}
+
+bool CheckServerAddress(const std::string& url, std::string& reason) {
+    if (url.size() > kMostAddressLength) {
+        reason = "the address is longer than " + std::to_string(kMostAddressLength) + " characters";
+        return false;
+    }
+    const bool http = url.starts_with("http://"), https = url.starts_with("https://");
+    if (!http && !https) {
+        reason = "the address must begin with http:// or https://";
+        return false;
+    }
+    for (const char character : url) {
+        const auto byte = static_cast<unsigned char>(character);
+        if (byte <= ' ' || byte >= 0x7F) {
+            reason = "the address holds a space or a character that does not belong in one";
+            return false;
+        }
+    }
+    const std::string rest = url.substr(http ? 7 : 8);
+    const std::string authority = rest.substr(0, rest.find_first_of("/?#"));
+    if (authority.empty()) {
+        reason = "the address names no server";
+        return false;
+    }
+    if (authority.find('@') != std::string::npos) {
+        reason = "the address holds a user name or password, which would be kept in the clear";
+        return false;
+    }
+    return true;
+}
+
+#ifndef __EMSCRIPTEN__
+
+namespace {
+
+// The one thread that makes the requests, one after another, and what it shares with the
+// frame loop.
+struct TWorker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::pair<int, THttpRequest>> waiting;
+    bool busy = false;
+    bool stopping = false;
+    std::atomic<bool> abandon{false};  // the request under way gives up at its next chance
+    std::thread thread;
+    bool started = false;
+};
+// Never destroyed: a thread left behind at the end of the program (a server that held it
+// past the second allowed) must not find its mutex gone while the program exits.
+TWorker& worker = *new TWorker;
+
+struct TTransfer {
+    std::string body;
+    std::size_t most = 0;
+    bool tooLarge = false;
+    int retryAfter = 0;
+};
+
+std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<TTransfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.body.size() + bytes > transfer.most) {
+        transfer.tooLarge = true;
+        return 0;  // ends the transfer
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t TakeHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<TTransfer*>(user);
+    const std::size_t bytes = size * count;
+    std::string line(data, bytes);
+    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (line.starts_with("retry-after:")) {
+        const std::string value = line.substr(12);
+        int seconds = 0;
+        for (const char digit : value) {
+            if (digit >= '0' && digit <= '9' && seconds < 1000000) seconds = seconds * 10 + (digit - '0');
+        }
+        transfer.retryAfter = seconds;
+    }
+    return bytes;
+}
+
+// Asked by libcurl while it works: a request to give up is answered at once, whatever the
+// server is doing (a connection that never answers included).
+int KeepGoing(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return worker.abandon.load() ? 1 : 0; }
+
+THttpAnswer Perform(int id, const THttpRequest& request) {
+    THttpAnswer answer;
+    answer.id = id;
+    CURL* const curl = curl_easy_init();
+    if (!curl) {
+        answer.error = "cannot start a request";
+        return answer;
+    }
+    TTransfer transfer;
+    transfer.most = request.mostAnswerBytes;
+    curl_slist* headers = nullptr;
+    if (!request.contentType.empty())
+        headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).c_str());
+    headers = curl_slist_append(headers, "Expect:");  // no waiting for a "100 Continue"
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vorrakai");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, KeepGoing);
+    if (request.method == "POST") {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+    const CURLcode result = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (transfer.tooLarge) {
+        answer.error = "the server's answer is larger than " + std::to_string(request.mostAnswerBytes) + " bytes";
+    } else if (result != CURLE_OK) {
+        answer.error = curl_easy_strerror(result);
+    } else {
+        answer.status = static_cast<int>(status);
+        answer.body = std::move(transfer.body);
+        answer.retryAfterSeconds = transfer.retryAfter;
+    }
+    return answer;
+}
+
+void Work() {
+    for (;;) {
+        std::pair<int, THttpRequest> next;
+        {
+            std::unique_lock<std::mutex> lock(worker.mutex);
+            worker.busy = false;
+            worker.wake.wait(lock, [] { return worker.stopping || !worker.waiting.empty(); });
+            if (worker.stopping) return;
+            next = std::move(worker.waiting.front());
+            worker.waiting.pop_front();
+            worker.busy = true;
+        }
+        THttpAnswer answer = Perform(next.first, next.second);
+        if (!worker.abandon.load()) Deliver(std::move(answer));
+    }
+}
+
+}  // namespace
+
+int StartHttpRequest(THttpRequest request) {
+    std::lock_guard<std::mutex> lock(worker.mutex);
+    if (!worker.started) {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        worker.started = true;
+        worker.thread = std::thread(Work);
+    }
+    const int id = ++lastId;
+    worker.waiting.emplace_back(id, std::move(request));
+    worker.wake.notify_one();
+    return id;
+}
+
+bool HttpBusy() {
+    std::lock_guard<std::mutex> lock(worker.mutex);
+    return worker.busy || !worker.waiting.empty();
+}
+
+void StopHttpRequests() {
+    {
+        std::lock_guard<std::mutex> lock(worker.mutex);
+        if (!worker.started) return;
+        worker.stopping = true;
+        worker.waiting.clear();
+        worker.abandon = true;
+        worker.wake.notify_one();
+    }
+    // libcurl asks KeepGoing many times a second, so the thread ends at once; should a
+    // system call hold it beyond a second, the program does not wait for it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(worker.mutex);
+            if (!worker.busy) break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            worker.thread.detach();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.thread.join();
+    worker.started = false;
+    worker.stopping = false;
+    worker.abandon = false;
+}
+
+#else
+
+namespace {
+
+// The requests under way, by the fetch that carries each.
+struct TInFlight {
+    int id = 0;
+    std::size_t most = 0;
+};
+std::map<emscripten_fetch_t*, TInFlight> inFlight;
+bool stopped = false;
+
+void Finished(emscripten_fetch_t* fetch, bool ok) {
+    const auto found = inFlight.find(fetch);
+    if (found != inFlight.end() && !stopped) {
+        THttpAnswer answer;
+        answer.id = found->second.id;
+        if (fetch->numBytes > found->second.most) {
+            answer.error = "the server's answer is too large";
+        } else if (!ok && fetch->status == 0) {
+            answer.error = "no answer from the server";
+        } else {
+            answer.status = fetch->status;
+            answer.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+        }
+        Deliver(std::move(answer));
+    }
+    if (found != inFlight.end()) inFlight.erase(found);
+    delete[] static_cast<char*>(fetch->userData);
+    emscripten_fetch_close(fetch);
+}
+
+void Succeeded(emscripten_fetch_t* fetch) { Finished(fetch, true); }
+void Failed(emscripten_fetch_t* fetch) { Finished(fetch, false); }
+
+}  // namespace
+
+int StartHttpRequest(THttpRequest request) {
+    const int id = ++lastId;
+    emscripten_fetch_attr_t attributes;
+    emscripten_fetch_attr_init(&attributes);
+    std::strncpy(attributes.requestMethod, request.method.c_str(), sizeof attributes.requestMethod - 1);
+    attributes.attributes = EMSCRIPTEN_FETCH_LOAD_TO_MEMORY;
+    attributes.onsuccess = Succeeded;
+    attributes.onerror = Failed;
+    attributes.timeoutMSecs = static_cast<unsigned long>(request.timeoutMs);
+    // The body must outlive the call: it is kept with the fetch and freed when it ends.
+    char* const body = new char[request.body.size() + 1];
+    std::copy(request.body.begin(), request.body.end(), body);
+    attributes.userData = body;
+    if (request.method == "POST") {
+        attributes.requestData = body;
+        attributes.requestDataSize = request.body.size();
+    }
+    const std::string contentType = request.contentType;
+    const char* headers[] = {"Content-Type", contentType.c_str(), nullptr};
+    if (!contentType.empty()) attributes.requestHeaders = headers;
+    emscripten_fetch_t* const fetch = emscripten_fetch(&attributes, request.url.c_str());
+    if (fetch) inFlight[fetch] = {id, request.mostAnswerBytes};
+    return id;
+}
+
+bool HttpBusy() { return !inFlight.empty(); }
+
+void StopHttpRequests() { stopped = true; }
+
+#endif
