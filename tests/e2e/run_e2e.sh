@@ -33,6 +33,8 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/vorrakai-e2e-aux-XXXXXX")  # the test's own
 xvfb_pid=
 wm_pid=
 other_pid=
+beside_pid=
+beside_xvfb_pid=
 game_pid=
 window=
 
@@ -40,6 +42,8 @@ cleanup() {
     if [[ -n $game_pid ]]; then kill -KILL "$game_pid" 2>/dev/null || true; fi
     if [[ -n $other_pid ]]; then kill -TERM "$other_pid" 2>/dev/null || true; fi
     if [[ -n $scores_pid ]]; then kill -TERM "$scores_pid" 2>/dev/null || true; fi
+    if [[ -n $beside_pid ]]; then kill -KILL "$beside_pid" 2>/dev/null || true; fi
+    if [[ -n $beside_xvfb_pid ]]; then kill -TERM "$beside_xvfb_pid" 2>/dev/null || true; fi
     if [[ -n $wm_pid ]]; then kill -TERM "$wm_pid" 2>/dev/null || true; fi
     if [[ -n $xvfb_pid ]]; then kill -TERM "$xvfb_pid" 2>/dev/null || true; fi
     wait 2>/dev/null || true
@@ -1066,11 +1070,20 @@ scenario_world_table_silent_server() {
         sleep 0.1
     done
     [[ -n $port ]] || fail "the silent server gave no port"
-    # The copy that sends nothing, for comparison, in a folder of its own.
+    # The copy that sends nothing, for comparison, in a folder of its own and on an X server
+    # of its own (two windows on one screen without a window manager would hide each other,
+    # and a hidden window shows no new pictures).
     mkdir "$scratch/beside"
-    (cd "$scratch/beside" && SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy VORRAKAI_FRAME_REPORT=60 exec "$game") \
-        >"$scratch/beside.log" 2>&1 &
-    local beside_pid=$!
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/beside.display" 2>"$scratch/beside-xvfb.log" &
+    beside_xvfb_pid=$!
+    for ((tries = 0; tries < 300; tries++)); do
+        [[ -s $scratch/beside.display ]] && break
+        sleep 0.1
+    done
+    [[ -s $scratch/beside.display ]] || fail "the second Xvfb gave no display number"
+    (cd "$scratch/beside" && DISPLAY=":$(head -n 1 "$scratch/beside.display")" SDL_VIDEODRIVER=x11 \
+        SDL_AUDIODRIVER=dummy VORRAKAI_FRAME_REPORT=60 exec "$game") >"$scratch/beside.log" 2>&1 &
+    beside_pid=$!
     game_command=(env VORRAKAI_FRAME_REPORT=60 "$game" --scores-server "http://127.0.0.1:$port")
     start_game
     lose_every_ship
@@ -1087,6 +1100,7 @@ scenario_world_table_silent_server() {
     beside_worst=$(worst "$scratch/beside.log" "$marked_beside")
     kill -TERM "$beside_pid" 2>/dev/null || true
     wait "$beside_pid" 2>/dev/null || true
+    beside_pid=
     [[ -n $online_worst && -n $beside_worst ]] || fail "no frame reports over the quiet stretch"
     note "over 10 s, the latest frame: $online_worst ms with the server hanging, $beside_worst ms beside it"
     ((online_worst <= 100 || online_worst <= 3 * beside_worst)) ||
