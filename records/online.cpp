@@ -59,6 +59,9 @@ struct TOnline {
     // minute.
     bool tableFailureSaid = false;
     bool uploadFailureSaid = false;
+    // Whether the outbox may hold a game: it is looked at once at the start and after each
+    // game queued or answered, not listed again every frame while it is empty.
+    bool outboxMayHold = true;
 };
 TOnline online;
 
@@ -386,6 +389,7 @@ void QueueGameForWorld(const TReplay& replay) {
     }
     // A new game goes at once, whatever the wait the last failure set.
     online.nextUploadMs = 0;
+    online.outboxMayHold = true;
 }
 
 void FollowOnline(bool titleShown) {
@@ -403,8 +407,9 @@ void FollowOnline(bool titleShown) {
     if (!OnlineOn()) return;
     const std::string base = ServerBase();
     const std::int64_t now = NowMs();
-    if (online.uploadId == 0 && now >= online.nextUploadMs) {
+    if (online.uploadId == 0 && online.outboxMayHold && now >= online.nextUploadMs) {
         const std::vector<std::string> waiting = Outbox();
+        online.outboxMayHold = !waiting.empty();
         if (!waiting.empty()) {
             TFileReader reader;
             THttpRequest request;
