@@ -1,10 +1,11 @@
 // The page's side of the browser build's platform (platform/browser.cpp calls these): the
-// files in the page's storage, downloads, full screen and the end of play. The storage is
-// emscripten's IndexedDB file system mounted on the working folder (web/page.js mounts it
-// and reads it in before the game starts); each save is written through to it at once, one
-// file at a time, so that a save in one tab never removes what another tab has saved, and
-// the game asks how the storage answered. A file that another tab may be changing too (the
-// high-score table) is read, changed and written in one transaction of the storage.
+// files in the page's storage, downloads, full screen, the end of play and the score server
+// the page came from. The storage is emscripten's IndexedDB file system mounted on the
+// working folder (web/page.js mounts it and reads it in before the game starts); each save
+// is written through to it at once, one file at a time, so that a save in one tab never
+// removes what another tab has saved, and the game asks how the storage answered. A file
+// that another tab may be changing too (the high-score table) is read, changed and written
+// in one transaction of the storage.
 mergeInto(LibraryManager.library, {
   $VorrakaiStorage: {
     // Set by web/page.js when the browser gave the page no storage: saves then fail, as
@@ -170,5 +171,20 @@ mergeInto(LibraryManager.library, {
 
   vorrakai_full_screen_on_next_key: function() {
     if (Module['fullScreenOnNextKey']) Module['fullScreenOnNextKey']();
+  },
+
+  // The score server that served the page, as web/page.js found it while the page loaded
+  // (its own origin, "http://host:port"), in memory the game frees; none (0) until a score
+  // server has answered there, and for a page served by anything else.
+  vorrakai_page_scores_server__deps: ['$stringToNewUTF8'],
+  vorrakai_page_scores_server: function() {
+    var server = Module['scoresServer'];
+    return server ? stringToNewUTF8(server) : 0;
+  },
+
+  // Whether the player lets the page send games (the checkbox under the game, on unless
+  // cleared).
+  vorrakai_page_sends_scores: function() {
+    return Module['sendsScores'] ? 1 : 0;
   },
 });

@@ -1,11 +1,16 @@
 // The page around the game (web/shell.html): the page's storage as the game's folder, the
 // canvas scaled to the window, the keys kept from the browser, the "Press any key" start
-// that lets sound begin, full screen on a key press, and the page after Exit.
+// that lets sound begin, full screen on a key press, the page after Exit, and, when a score
+// server served the page, the line under the game that says the games go there.
 (function() {
   var canvas = document.getElementById('canvas');
   var screen = document.getElementById('screen');
   var startNote = document.getElementById('start');
   var endPage = document.getElementById('ended');
+  var worldNote = document.getElementById('world');
+  var sendBox = document.getElementById('send-scores');
+  // The room the line under the game takes when it shows (px, as web/shell.html sets it).
+  var worldNoteRoom = 32;
   var started = false;
   var fullScreenWanted = false;
   var swallowedKey = null;
@@ -34,13 +39,19 @@
   }
 
   // As on the desktop: scaled by one factor both ways, as large as fits, centred; sharp at
-  // whole multiples, smoothed otherwise.
+  // whole multiples, smoothed otherwise. The line under the game, when it shows, has its
+  // room below the canvas, so that the page never scrolls.
   function fitCanvas() {
-    var scale = Math.min(window.innerWidth / 800, window.innerHeight / 600);
+    var room = worldNote.hidden ? 0 : worldNoteRoom;
+    var height = window.innerHeight - room;
+    var scale = Math.min(window.innerWidth / 800, height / 600);
     if (!(scale > 0)) scale = 1;
+    var screenHeight = Math.floor(600 * scale);
     screen.style.width = Math.floor(800 * scale) + 'px';
-    screen.style.height = Math.floor(600 * scale) + 'px';
+    screen.style.height = screenHeight + 'px';
+    screen.style.top = room ? Math.floor(height / 2) + 'px' : '';
     screen.style.fontSize = (18 * scale).toFixed(1) + 'px';
+    worldNote.style.top = Math.floor(height / 2) - Math.floor(screenHeight / 2) + screenHeight + 'px';
     canvas.classList.toggle('sharp', scale === Math.floor(scale));
   }
   window.addEventListener('resize', fitCanvas);
@@ -99,8 +110,57 @@
   Module['showEndOfPlay'] = function() {
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});
     screen.style.display = 'none';
+    worldNote.hidden = true;
     endPage.style.display = 'flex';
     document.getElementById('again').focus();
   };
   document.getElementById('again').addEventListener('click', function() { location.reload(); });
+
+  // The world's table. The score server (vorrakai-scores --web) serves the page at its own
+  // address, beside its API: the page asks its own site whether one is there, and only when
+  // it answers as one does are the games sent there (platform/web_page.js tells the game).
+  // Any other server of the page (web/serve.mjs) has no such answer: nothing is sent, and
+  // nothing about it shows. The player's choice to stop sending is kept for the next visit.
+  var sendChoiceKey = 'vorrakai-send-games';
+  function storedSendChoice() {
+    try {
+      return localStorage.getItem(sendChoiceKey) !== 'off';
+    } catch (error) {
+      return true;  // no storage: the default, on
+    }
+  }
+  sendBox.checked = storedSendChoice();
+  Module['sendsScores'] = sendBox.checked;
+  sendBox.addEventListener('change', function() {
+    Module['sendsScores'] = sendBox.checked;
+    try {
+      localStorage.setItem(sendChoiceKey, sendBox.checked ? 'on' : 'off');
+    } catch (error) {
+      // Kept for this visit only.
+    }
+    // The keys are the game's again (Space would otherwise toggle the box).
+    canvas.focus();
+  });
+  // How the score server answers /healthz: well, or (503) with its database not answering
+  // for now, which is still the score server: the game keeps what it could not send and
+  // tries again later.
+  function isScoresServerAnswer(status, body) {
+    if (!body || typeof body !== 'object') return false;
+    if (status === 200) return body.status === 'ok' && typeof body.verifierVersion === 'string';
+    return status === 503 && typeof body.error === 'string';
+  }
+  if (window.fetch && /^https?:$/.test(location.protocol)) {
+    fetch('/healthz', {cache: 'no-store', credentials: 'omit', redirect: 'error'}).then(function(answer) {
+      if (!/^application\/json\b/.test(answer.headers.get('Content-Type') || '')) return null;
+      return answer.json().then(function(body) { return {status: answer.status, body: body}; });
+    }).then(function(answer) {
+      if (!answer || !isScoresServerAnswer(answer.status, answer.body)) return;
+      Module['scoresServer'] = location.origin;
+      document.getElementById('world-site').textContent = location.host;
+      worldNote.hidden = false;
+      fitCanvas();
+    }).catch(function() {
+      // No score server here.
+    });
+  }
 })();
