@@ -1,12 +1,16 @@
 // The browser build in headless Chromium: the page served as ./play --web serves it, driven
 // with the keys a player presses and judged by screenshots, the page's storage and the
-// downloads. Run after tools/web/build.sh:
+// downloads; and the page served by the score server, as ./play --scores serves it, whose
+// games go to that server's table. Run after tools/web/build.sh:
 //
 //   node tests/web/browser_tests.mjs [BUILD_DIR] [NAME...]    (build-web; all scenarios)
 //
 // Prints each scenario's result; exits 1 when any failed. VORRAKAI_WEB_SHOTS=DIR keeps the
-// screenshots taken, and the screenshots F2 downloaded (download-*.png).
-import {spawn} from 'node:child_process';
+// screenshots taken, and the screenshots F2 downloaded (download-*.png). The score server's
+// scenarios run the native build's vorrakai-scores, vorrakai (its verifier) and
+// reference_pictures, from VORRAKAI_NATIVE_BUILD_DIR (build/ beside the sources by
+// default); without them they are skipped, and say so.
+import {spawn, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -17,6 +21,8 @@ const sourceDir = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..
 const buildDir = path.resolve(process.argv[2] ?? path.join(sourceDir, 'build-web'));
 const only = process.argv.slice(3);
 const shotsDir = process.env.VORRAKAI_WEB_SHOTS;
+const nativeBuildDir = path.resolve(process.env.VORRAKAI_NATIVE_BUILD_DIR ?? path.join(sourceDir, 'build'));
+const nativeProgram = (name) => path.join(nativeBuildDir, name);
 
 class Failure extends Error {}
 function expect(condition, message) {
@@ -35,7 +41,8 @@ async function startServer() {
 }
 
 async function shot(page, name) {
-  const bytes = await page.screenshot();
+  // (A page with the line under the game is taller: the game is its top 800 x 600.)
+  const bytes = await page.screenshot(page.gameArea);
   if (shotsDir) fs.writeFileSync(path.join(shotsDir, `${name}.png`), bytes);
   const picture = decodePng(bytes);
   expect(picture.width === 800 && picture.height === 600, `${name}: the page is ${picture.width}x${picture.height}`);
@@ -51,17 +58,28 @@ function expectBright(picture, what, minimum, x, y, width, height) {
 // the page (and lets sound begin). `fullStorage`: the browser keeps nothing more for the
 // site from the moment the title shows (its quota used up). `newWindow`: the page gets a
 // window of its own, so that it plays on beside the other pages.
-async function openGame(context, {started = true, withoutStorage = false, fullStorage = false, newWindow = false} = {}) {
+// `scores`: the page from the score server (startScoresServer), the room under the game for
+// the line about the world's table added to the page, and waited for.
+async function openGame(context, {started = true, withoutStorage = false, fullStorage = false, newWindow = false,
+                                  scores = null} = {}) {
   const page = await context.browser.newPage(context.browserContextId, {newWindow});
   context.pages.push(page);
+  if (scores) {
+    await page.send('Emulation.setDeviceMetricsOverride', {width: 800, height: 600 + worldNoteRoom, deviceScaleFactor: 1,
+                                                            mobile: false});
+    page.gameArea = {x: 0, y: 0, width: 800, height: 600};
+  }
   if (withoutStorage) {
     // As a browser that gives the page no storage (some private windows).
     await page.send('Page.addScriptToEvaluateOnNewDocument', {
       source: 'Object.defineProperty(window, "indexedDB", {get() { throw new DOMException("refused", "SecurityError"); }});',
     });
   }
-  await page.navigate(context.address);
+  await page.navigate(scores ? scores.address : context.address);
   await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the title to show');
+  if (scores) {
+    await page.waitFor('!document.getElementById("world").hidden', 10, 'the line about the world\'s table');
+  }
   if (fullStorage) {
     // Once the page has its storage open: room for nothing more.
     await page.send('Storage.overrideQuotaForOrigin', {origin: new URL(context.address).origin, quotaSize: 1});
@@ -236,6 +254,158 @@ async function highScoresFromTwoTabs(context, throttleRate) {
   }
 }
 
+// --- The page served by the score server ---
+
+// The room web/page.js keeps under the game for the line about the world's table (px).
+const worldNoteRoom = 32;
+
+// The score server as ./play --scores starts it, serving this browser build beside its API,
+// on a free port of 127.0.0.1, with a database of its own in a scratch folder; its log kept.
+async function startScoresServer() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-scores-'));
+  const child = spawn(nativeProgram('vorrakai-scores'),
+                      ['--listen', '127.0.0.1:0', '--database', path.join(folder, 'scores.db'),
+                       '--verifier', nativeProgram('vorrakai'), '--workers', '2', '--web', buildDir],
+                      {stdio: ['ignore', 'ignore', 'pipe']});
+  const scores = {child, folder, log: '', address: null};
+  scores.exited = new Promise((resolve) => {
+    child.once('exit', resolve);
+    child.once('error', resolve);
+  });
+  child.stderr.on('data', (chunk) => { scores.log += chunk; });
+  const end = Date.now() + 30000;
+  for (;;) {
+    const listening = /listening on (http:\/\/127\.0\.0\.1:\d+\/)/.exec(scores.log);
+    if (listening) {
+      scores.address = listening[1];
+      return scores;
+    }
+    if (child.exitCode !== null || child.signalCode !== null || Date.now() > end) {
+      await stopScoresServer(scores);
+      throw new Failure(`the score server did not start:\n${scores.log}`);
+    }
+    await sleep(50);
+  }
+}
+
+// SIGTERM, as Ctrl+C; SIGKILL should it not end within 10 s. Its folder goes too.
+async function stopScoresServer(scores) {
+  if (scores.child.exitCode === null && scores.child.signalCode === null) {
+    scores.child.kill('SIGTERM');
+    if (!(await Promise.race([scores.exited.then(() => true), sleep(10000).then(() => false)]))) {
+      scores.child.kill('SIGKILL');
+      await scores.exited;
+    }
+  }
+  fs.rmSync(scores.folder, {recursive: true, force: true});
+}
+
+// Waits, up to `seconds`, until the server's own table (GET /api/v1/table) passes `check`;
+// the table then.
+async function waitForServerTable(scores, check, seconds, what) {
+  const end = Date.now() + seconds * 1000;
+  let table = null;
+  for (;;) {
+    const answer = await fetch(new URL('api/v1/table?limit=5', scores.address));
+    table = await answer.json();
+    if (check(table)) return table;
+    if (Date.now() > end) throw new Failure(`waited ${seconds} s for ${what}: the table is ${JSON.stringify(table)}`);
+    await sleep(250);
+  }
+}
+
+// The replays the server was sent, as its log tells them.
+const replaysPosted = (scores) => (scores.log.match(/ POST \/api\/v1\/replays /g) ?? []).length;
+
+// The title as the game itself draws it in the world's table's turn, that one game listed
+// at rank 1 (the native build's reference_pictures, with the game's own code).
+function worldReference(score, name) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-world-reference-'));
+  try {
+    const drawn = spawnSync(nativeProgram('reference_pictures'), [folder, 'world', String(score), name],
+                            {cwd: folder, encoding: 'utf8', timeout: 30000,
+                             env: {...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy'}});
+    expect(drawn.status === 0, `reference_pictures could not draw the world's table: ${drawn.stderr}${drawn.error ?? ''}`);
+    const bytes = fs.readFileSync(path.join(folder, 'world.png'));
+    if (shotsDir) fs.writeFileSync(path.join(shotsDir, 'world-reference.png'), bytes);
+    return decodePng(bytes);
+  } finally {
+    fs.rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+// The title's table, from its heading to below its last row (y from, height).
+const titleTableBand = [405, 170];
+
+// The reference's pixels of the table's band that are darker on the page: 0 when the page
+// shows that table there (the stars and rocks under it only add light).
+function missingFromTable(shown, reference) {
+  const [top, height] = titleTableBand;
+  let missing = 0;
+  for (let y = top; y < top + height; ++y) {
+    for (let x = 0; x < 800; ++x) {
+      const i = (y * 800 + x) * 4;
+      for (let channel = 0; channel < 3; ++channel) {
+        if (shown.pixels[i + channel] < reference.pixels[i + channel]) {
+          ++missing;
+          break;
+        }
+      }
+    }
+  }
+  return missing;
+}
+
+// Where the page's line about the world's table stands: under the game's 800 x 600, inside
+// the page (which does not scroll), naming the server's site, its checkbox on its own
+// label.
+async function expectWorldNote(page, scores, {checked}) {
+  const seen = await page.evaluate(`(() => {
+    const box = (element) => { const r = element.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; };
+    const note = document.getElementById('world'), send = document.getElementById('send-scores');
+    return {canvas: box(document.getElementById('canvas')), note: box(note), text: note.innerText,
+            checked: send.checked, label: send.labels.length ? send.labels[0].innerText : '',
+            scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth};
+  })()`);
+  const host = new URL(scores.address).host;
+  expect(JSON.stringify(seen.canvas) === '[0,0,800,600]', `the game is at ${JSON.stringify(seen.canvas)}, expected 800 x 600 at the top`);
+  const [, noteTop, , noteHeight] = seen.note;
+  expect(noteTop >= 600 && noteTop + noteHeight <= 600 + worldNoteRoom && noteHeight > 0,
+         `the line under the game is at ${JSON.stringify(seen.note)}`);
+  expect(seen.text.includes(`world's table at ${host}`) && seen.label.includes(host),
+         `the line under the game says "${seen.text}" (its checkbox's label "${seen.label}")`);
+  expect(seen.checked === checked, `the checkbox is ${seen.checked ? 'checked' : 'cleared'}`);
+  expect(!seen.scrolls, 'the page scrolls');
+}
+
+// A click on the checkbox under the game, as a player's: it changes, and the keys are the
+// game's again.
+async function clickSendBox(page, checked) {
+  const [x, y] = await page.evaluate(`(() => {
+    const r = document.getElementById('send-scores').getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  })()`);
+  await page.click(x, y);
+  await page.waitFor(`document.getElementById("send-scores").checked === ${checked}`, 5, 'the checkbox to change');
+  expect(await page.evaluate('document.activeElement === document.getElementById("canvas")'),
+         'the keyboard focus stayed on the checkbox');
+}
+
+// A game lost to overheating, to its name entry with `letter`, and back to the title.
+async function playGameNamed(page, letter) {
+  await playToNameEntry(page, letter);
+  await page.press('Enter');
+  await page.waitFrames(10);
+}
+
+// Puts a local table of scores below 0 into the site's storage, so that each game below
+// makes a high score and has its name typed.
+async function storeTableBelowZero(context, scores) {
+  const setUp = await openGame(context, {started: false, scores});
+  await writeStored(setUp, 'highscores.dat', highScoreBytes(tableBelowZero));
+  await setUp.navigate('about:blank');
+}
+
 const scenarios = {
   // The title shows within moments of loading, under the page's own "Press any key", and
   // the page names nothing of how it was made.
@@ -268,7 +438,15 @@ const scenarios = {
       return {status: answer.status, png: String.fromCharCode(...bytes.subarray(1, 4)) === 'PNG'};
     })()`);
     expect(icon && icon.status === 200 && icon.png, `the page's icon: ${JSON.stringify(icon)}`);
-    const missing = page.responses.filter((answer) => answer.status >= 400).concat(page.failedLoads);
+    // The page asks its own site whether a score server is there; this server is none, and
+    // says so: nothing about a world's table shows.
+    const isProbe = (answer) => new URL(answer.url).pathname === '/healthz';
+    for (const end = Date.now() + 10000; !page.responses.some(isProbe) && Date.now() < end;) await sleep(50);
+    const probes = page.responses.filter(isProbe);
+    expect(probes.length === 1 && probes[0].status === 404, `the page's question for a score server: ${JSON.stringify(probes)}`);
+    expect(await page.evaluate('document.getElementById("world").hidden && !Module.scoresServer'),
+           'the page shows a line about a world\'s table');
+    const missing = page.responses.filter((answer) => answer.status >= 400 && !isProbe(answer)).concat(page.failedLoads);
     expect(missing.length === 0, `loads that failed: ${JSON.stringify(missing)}`);
   },
 
@@ -556,7 +734,70 @@ const scenarios = {
     await page.waitFor('getComputedStyle(document.getElementById("ended")).display !== "none"', 10,
                        'the play-again page after Exit on the title');
   },
+
+  // Served by the score server, the page says under the game that its games go there; a game
+  // lost to overheating is listed in the server's table, with the name typed, and the title
+  // then shows it under "World" as the game draws that table.
+  async worldTable(context) {
+    const {scores} = context;
+    await storeTableBelowZero(context, scores);
+    const page = await openGame(context, {scores});
+    await expectWorldNote(page, scores, {checked: true});
+    // Nothing is listed yet: the table the title shows is not that one game's.
+    const unlisted = worldReference(0, 'A');
+    const before = await shot(page, 'world-before');
+    expect(missingFromTable(before, unlisted) > 50, 'the title shows a listed game before any was played');
+
+    await playGameNamed(page, 'A');
+    const table = await waitForServerTable(scores, (table) => table.total >= 1, 60, 'the game to be listed');
+    const [entry] = table.entries;
+    expect(table.total === 1 && entry.rank === 1 && entry.name === 'A' && entry.score >= 0,
+           `the server's table: ${JSON.stringify(table)}`);
+    expect(replaysPosted(scores) === 1, `the server was sent ${replaysPosted(scores)} replays, expected one`);
+
+    // The title shows the two tables in turn, five seconds each: the world's with the game.
+    const reference = worldReference(entry.score, entry.name);
+    let missing = -1;
+    for (const end = Date.now() + 40000; Date.now() < end;) {
+      missing = missingFromTable(await shot(page, 'world-listed'), reference);
+      if (missing === 0) break;
+      await sleep(200);
+    }
+    expect(missing === 0, `the title never showed the game under "World" (${missing} pixels of it missing)`);
+    await expectWorldNote(page, scores, {checked: true});
+  },
+
+  // With the checkbox under the game cleared (kept for the next visit), a game played to its
+  // end is not sent, nor even kept to send; ticked again, the next game is, and is the only
+  // one the server ever had.
+  async worldTableNotSent(context) {
+    const {scores} = context;
+    await storeTableBelowZero(context, scores);
+    const first = await openGame(context, {scores});
+    await clickSendBox(first, false);
+    await first.navigate('about:blank');
+    const page = await openGame(context, {scores});
+    await expectWorldNote(page, scores, {checked: false});
+
+    await playGameNamed(page, 'Z');
+    await page.waitFrames(120);
+    await expectWorldNote(page, scores, {checked: false});
+    const queued = await page.evaluate('(() => { try { return FS.readdir("/vorrakai/outbox").filter((n) => n.endsWith(".replay")); } catch (e) { return []; } })()');
+    expect(queued.length === 0, `games kept to send: ${JSON.stringify(queued)}`);
+
+    await clickSendBox(page, true);
+    await playGameNamed(page, 'A');
+    const table = await waitForServerTable(scores, (table) => table.total >= 1, 60, 'the second game to be listed');
+    expect(table.total === 1 && table.entries[0].name === 'A', `the server's table: ${JSON.stringify(table)}`);
+    expect(replaysPosted(scores) === 1, `the server was sent ${replaysPosted(scores)} replays, expected one`);
+    const posts = [first, page].flatMap((each) => each.requests).filter((request) => request.method === 'POST');
+    expect(posts.length === 1, `the pages sent ${JSON.stringify(posts)}`);
+  },
 };
+
+// The scenarios of the page served by the score server, and what they need of the native build.
+const scoresScenarios = new Set(['worldTable', 'worldTableNotSent']);
+const scoresPrograms = ['vorrakai-scores', 'vorrakai', 'reference_pictures'];
 
 const {server, address} = await startServer();
 let browser = null;
@@ -565,19 +806,31 @@ try {
   browser = await Browser.launch();
   for (const [name, scenario] of Object.entries(scenarios)) {
     if (only.length && !only.includes(name)) continue;
+    const needsScores = scoresScenarios.has(name);
+    const absent = needsScores ? scoresPrograms.filter((program) => !fs.existsSync(nativeProgram(program))) : [];
+    if (absent.length) {
+      console.log(`SKIP web.${name}: no ${absent.join(', ')} in ${nativeBuildDir} (the native build with its ` +
+                  'tests and score server, tools/build.sh default build; VORRAKAI_NATIVE_BUILD_DIR names another)');
+      continue;
+    }
     // Each scenario in a browser context of its own: fresh storage, as a first visit.
     const {browserContextId} = await browser.send('Target.createBrowserContext');
-    const context = {browser, address, pages: [], browserContextId};
+    const context = {browser, address, pages: [], browserContextId, scores: null};
     const started = Date.now();
     try {
+      // A score server of its own, with an empty table.
+      if (needsScores) context.scores = await startScoresServer();
       await scenario(context);
       console.log(`PASS web.${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
     } catch (error) {
       ++failed;
       console.log(`FAIL web.${name}: ${error instanceof Failure ? error.message : error.stack}`);
       for (const page of context.pages) if (page.console.length) console.log(page.console.join('\n'));
+      if (context.scores) console.log(`The score server's log:\n${context.scores.log}`);
+    } finally {
+      await browser.send('Target.disposeBrowserContext', {browserContextId}).catch(() => {});
+      if (context.scores) await stopScoresServer(context.scores);
     }
-    await browser.send('Target.disposeBrowserContext', {browserContextId}).catch(() => {});
   }
 } finally {
   // Each is stopped whatever became of the other.

@@ -140,7 +140,9 @@ export class Page {
     this.sessionId = sessionId;
     this.targetId = targetId;
     this.console = [];
-    // Every answer the page was given ({url, status}), and every load that failed ({url, error}).
+    // Every request the page made ({url, method}), every answer it was given ({url, status}),
+    // and every load that failed ({url, error}).
+    this.requests = [];
     this.responses = [];
     this.failedLoads = [];
     const requested = new Map();  // request id: URL
@@ -148,6 +150,7 @@ export class Page {
       if (message.sessionId !== sessionId) return;
       if (message.method === 'Network.requestWillBeSent') {
         requested.set(message.params.requestId, message.params.request.url);
+        this.requests.push({url: message.params.request.url, method: message.params.request.method});
       } else if (message.method === 'Network.responseReceived') {
         this.responses.push({url: message.params.response.url, status: message.params.response.status});
       } else if (message.method === 'Network.loadingFailed') {
@@ -216,14 +219,23 @@ export class Page {
     }
   }
 
+  // A click of the mouse's left button at a point of the page (CSS pixels).
+  async click(x, y) {
+    for (const type of ['mousePressed', 'mouseReleased']) {
+      await this.send('Input.dispatchMouseEvent', {type, x, y, button: 'left', buttons: type === 'mousePressed' ? 1 : 0,
+                                                   clickCount: 1});
+    }
+  }
+
   async hold(name, frames) {
     await this.key(name, 'keyDown');
     await this.waitFrames(frames);
     await this.key(name, 'keyUp');
   }
 
-  async screenshot() {
-    const {data} = await this.send('Page.captureScreenshot', {format: 'png'});
+  // The page as shown, or the part of it in `clip` ({x, y, width, height} in CSS pixels).
+  async screenshot(clip = undefined) {
+    const {data} = await this.send('Page.captureScreenshot', {format: 'png', ...(clip ? {clip: {...clip, scale: 1}} : {})});
     return Buffer.from(data, 'base64');
   }
 }
