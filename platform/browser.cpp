@@ -127,11 +127,15 @@ TWriteResult OfferDownload(const std::string& path, std::span<const std::uint8_t
 
 void AskPageForFullScreen() { vorrakai_full_screen_on_next_key(); }
 
-std::string PageScoresServer() {
+const std::string& PageScoresServer() {
+    // The page finds its server once, a moment after it loads, and it never changes after
+    // that: asked every frame, it is asked of the page only until it is known.
+    static std::string known;
+    if (!known.empty()) return known;
     char* const address = vorrakai_page_scores_server();
-    std::string text = address ? address : "";
+    if (address) known = address;
     std::free(address);
-    return text;
+    return known;
 }
 
 bool PageSendsScores() { return vorrakai_page_sends_scores() != 0; }
@@ -143,7 +147,10 @@ void RunBrowserLoop(void (*)()) {}
 void StopBrowserLoop() {}
 void NoteFrameShown() {}
 void ShowEndOfPlayPage() {}
-std::string PageScoresServer() { return ""; }
+const std::string& PageScoresServer() {
+    static const std::string none;
+    return none;
+}
 bool PageSendsScores() { return false; }
 
 #endif

@@ -24,5 +24,5 @@ void ShowEndOfPlayPage();
 // as it loads): the page's own address ("http://host:port"), or "" when the page found none,
 // and on the desktop. PageSendsScores says whether the player lets the page send games
 // there (the page's checkbox).
-std::string PageScoresServer();
+const std::string& PageScoresServer();
 bool PageSendsScores();

@@ -12,7 +12,8 @@
 #include <emscripten/fetch.h>
 
 #include <cstring>
-#include <map>
+#include <string>
+#include <vector>
 #else
 #include <curl/curl.h>
 
@@ -253,32 +254,54 @@ void StopHttpRequests() {
 
 namespace {
 
-// The requests under way, by the fetch that carries each.
+// A request under way: what its answer needs, and the body, which must outlive the call.
+// It travels with the fetch as its user data, so an answer that comes at once (inside
+// emscripten_fetch itself) still finds it.
 struct TInFlight {
     int id = 0;
     std::size_t most = 0;
+    std::vector<char> body;
+    bool finished = false;       // its answer has been handed over
+    bool startReturned = false;  // StartHttpRequest has seen emscripten_fetch return
 };
-std::map<emscripten_fetch_t*, TInFlight> inFlight;
+int underWay = 0;
 bool stopped = false;
 
+int RetryAfterSeconds(emscripten_fetch_t* fetch) {
+    const std::size_t length = emscripten_fetch_get_response_headers_length(fetch);
+    if (length == 0 || length > 64 * 1024) return 0;
+    std::string headers(length + 1, '\0');
+    emscripten_fetch_get_response_headers(fetch, headers.data(), headers.size());
+    std::transform(headers.begin(), headers.end(), headers.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::size_t at = headers.find("retry-after:");
+    if (at == std::string::npos) return 0;
+    int seconds = 0;
+    for (std::size_t i = at + 12; i < headers.size() && headers[i] != '\n'; ++i) {
+        if (headers[i] >= '0' && headers[i] <= '9' && seconds < 1000000) seconds = seconds * 10 + (headers[i] - '0');
+    }
+    return seconds;
+}
+
 void Finished(emscripten_fetch_t* fetch, bool ok) {
-    const auto found = inFlight.find(fetch);
-    if (found != inFlight.end() && !stopped) {
+    auto* const request = static_cast<TInFlight*>(fetch->userData);
+    if (!stopped) {
         THttpAnswer answer;
-        answer.id = found->second.id;
-        if (fetch->numBytes > found->second.most) {
-            answer.error = "the server's answer is too large";
+        answer.id = request->id;
+        if (fetch->numBytes > request->most) {
+            answer.error = "the server's answer is larger than " + std::to_string(request->most) + " bytes";
         } else if (!ok && fetch->status == 0) {
             answer.error = "no answer from the server";
         } else {
             answer.status = fetch->status;
             answer.body.assign(fetch->data, static_cast<std::size_t>(fetch->numBytes));
+            answer.retryAfterSeconds = RetryAfterSeconds(fetch);
         }
         Deliver(std::move(answer));
     }
-    if (found != inFlight.end()) inFlight.erase(found);
-    delete[] static_cast<char*>(fetch->userData);
+    request->finished = true;
+    --underWay;
     emscripten_fetch_close(fetch);
+    if (request->startReturned) delete request;
 }
 
 void Succeeded(emscripten_fetch_t* fetch) { Finished(fetch, true); }
@@ -288,6 +311,7 @@ void Failed(emscripten_fetch_t* fetch) { Finished(fetch, false); }
 
 int StartHttpRequest(THttpRequest request) {
     const int id = ++lastId;
+    auto* const inFlight = new TInFlight{id, request.mostAnswerBytes, {request.body.begin(), request.body.end()}};
     emscripten_fetch_attr_t attributes;
     emscripten_fetch_attr_init(&attributes);
     std::strncpy(attributes.requestMethod, request.method.c_str(), sizeof attributes.requestMethod - 1);
@@ -295,23 +319,34 @@ int StartHttpRequest(THttpRequest request) {
     attributes.onsuccess = Succeeded;
     attributes.onerror = Failed;
     attributes.timeoutMSecs = static_cast<unsigned long>(request.timeoutMs);
-    // The body must outlive the call: it is kept with the fetch and freed when it ends.
-    char* const body = new char[request.body.size() + 1];
-    std::copy(request.body.begin(), request.body.end(), body);
-    attributes.userData = body;
+    attributes.userData = inFlight;
     if (request.method == "POST") {
-        attributes.requestData = body;
-        attributes.requestDataSize = request.body.size();
+        attributes.requestData = inFlight->body.data();
+        attributes.requestDataSize = inFlight->body.size();
     }
     const std::string contentType = request.contentType;
     const char* headers[] = {"Content-Type", contentType.c_str(), nullptr};
     if (!contentType.empty()) attributes.requestHeaders = headers;
+    ++underWay;
     emscripten_fetch_t* const fetch = emscripten_fetch(&attributes, request.url.c_str());
-    if (fetch) inFlight[fetch] = {id, request.mostAnswerBytes};
+    if (inFlight->finished) {
+        delete inFlight;
+    } else if (!fetch) {
+        // Refused before it began: answered as a request that got no answer, so that whoever
+        // waits on this id is not left waiting for good.
+        --underWay;
+        THttpAnswer answer;
+        answer.id = id;
+        answer.error = "the browser refused the request";
+        Deliver(std::move(answer));
+        delete inFlight;
+    } else {
+        inFlight->startReturned = true;
+    }
     return id;
 }
 
-bool HttpBusy() { return !inFlight.empty(); }
+bool HttpBusy() { return underWay > 0; }
 
 void StopHttpRequests() { stopped = true; }
 

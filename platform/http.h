@@ -27,8 +27,10 @@ struct THttpAnswer {
 };
 
 // Hands a request over; its answer comes later through TakeHttpAnswer. The id is above 0.
-// Redirects are not followed (a 3xx comes back as it is): a server of the player's choosing
-// does not get to send the game elsewhere.
+// On the desktop redirects are not followed (a 3xx comes back as it is): a server of the
+// player's choosing does not get to send the game elsewhere. In the browser the page only
+// ever asks its own site, and the browser itself keeps an answer from another site away
+// from the page (the score server allows no other origin).
 int StartHttpRequest(THttpRequest request);
 
 // An answer that has come, oldest first; false when none is waiting.
