@@ -201,7 +201,9 @@ void UploadAnswered(const THttpAnswer& answer) {
     // Down, busy, a redirect elsewhere or something unexpected: the game stays in the outbox
     // and is tried again later, a server's Retry-After heeded within the usual bounds.
     int wait = online.retryMs;
-    if (answer.retryAfterSeconds > 0) wait = std::clamp(answer.retryAfterSeconds * 1000, kFirstRetryMs, kLastRetryMs);
+    // Bounded in seconds first: a wait of a month counted in ms is past what an int holds.
+    if (answer.retryAfterSeconds > 0)
+        wait = std::clamp(std::min(answer.retryAfterSeconds, kLastRetryMs / 1000) * 1000, kFirstRetryMs, kLastRetryMs);
     online.nextUploadMs = NowMs() + wait;
     online.retryMs = std::min(online.retryMs * 2, kLastRetryMs);
     if (!online.uploadFailureSaid) {

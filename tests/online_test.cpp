@@ -446,6 +446,7 @@ TEST_F(OnlineTest, GameNotTakenForNowStaysAndIsTriedAgainLater) {
         {"429 asking for half a minute", TReply{429, R"({"error":"slow down"})", {{"Retry-After", "30"}}}, false, 30000,
          30000},
         {"429 asking for a second", TReply{429, "", {{"Retry-After", "1"}}}, false, 5000, 5000},
+        {"429 asking for a month", TReply{429, "", {{"Retry-After", "3000000"}}}, false, 600000, 600000},
         {"a redirect elsewhere", TReply{302, "", {{"Location", "http://127.0.0.1:1/api/v1/replays"}}}, false, 5000,
          10000},
         {"taken, but an answer too long to read", TReply{202, std::string(1 << 20, ' ')}, false, 5000, 10000},
