@@ -120,10 +120,14 @@ std::size_t TakeHeader(char* data, std::size_t size, std::size_t count, void* us
     std::string line(data, bytes);
     std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
     if (line.starts_with("retry-after:")) {
-        const std::string value = line.substr(12);
+        // A number of seconds only: the header's other form, a date, read digit by digit
+        // would be a wait of weeks.
+        const std::size_t first = line.find_first_not_of(" \t", 12);
+        const std::size_t end = line.find_first_not_of("0123456789", first);
         int seconds = 0;
-        for (const char digit : value) {
-            if (digit >= '0' && digit <= '9' && seconds < 1000000) seconds = seconds * 10 + (digit - '0');
+        if (end != first && line.find_first_not_of(" \t\r\n", end) == std::string::npos) {
+            for (std::size_t at = first; at < end && at < line.size() && seconds < 1000000; ++at)
+                seconds = seconds * 10 + (line[at] - '0');
         }
         transfer.retryAfter = seconds;
     }

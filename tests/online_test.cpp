@@ -447,6 +447,8 @@ TEST_F(OnlineTest, GameNotTakenForNowStaysAndIsTriedAgainLater) {
          30000},
         {"429 asking for a second", TReply{429, "", {{"Retry-After", "1"}}}, false, 5000, 5000},
         {"429 asking for a month", TReply{429, "", {{"Retry-After", "3000000"}}}, false, 600000, 600000},
+        {"429 with a date instead of seconds", TReply{429, "", {{"Retry-After", "Wed, 21 Oct 2015 07:28:00 GMT"}}},
+         false, 5000, 10000},
         {"a redirect elsewhere", TReply{302, "", {{"Location", "http://127.0.0.1:1/api/v1/replays"}}}, false, 5000,
          10000},
         {"taken, but an answer too long to read", TReply{202, std::string(1 << 20, ' ')}, false, 5000, 10000},
