@@ -143,10 +143,13 @@ void LoadWorldCache() {
         if (text.empty()) break;
         long long rank = 0, score = 0;
         int used = 0;
-        if (std::sscanf(text.c_str(), "%lld %lld %n", &rank, &score, &used) < 2 || rank < 1 || score < INT32_MIN ||
+        if (std::sscanf(text.c_str(), "%lld %lld%n", &rank, &score, &used) < 2 || rank < 1 || score < INT32_MIN ||
             score > INT32_MAX) {
             return;
         }
+        // The name follows the one space written before it; a name may begin with spaces of
+        // its own.
+        if (text[used] == ' ') ++used;
         read.entries.push_back({rank, static_cast<std::int32_t>(score), FilterPlayerName(text.substr(used))});
     }
     online.world = read;

@@ -804,7 +804,7 @@ TEST_F(OnlineTest, FetchedTableIsKeptForTheNextStart) {
     TTestServer server;
     server.On("GET", "/api/v1/table", [](const TRequestSeen& request) {
         EXPECT_EQ(request.query, "limit=5");
-        return TReply{200, TableBody({Entry(1, 99000, "ACE OF SPACE"), Entry(2, 500, "SECOND"), Entry(3, 0, ""),
+        return TReply{200, TableBody({Entry(1, 99000, "ACE OF SPACE"), Entry(2, 500, " LEADING"), Entry(3, 0, ""),
                                       Entry(4, 10, "TRAILING ")})};
     });
     TurnOnlineOn(server.Url());
