@@ -62,14 +62,20 @@ INSTANTIATE_TEST_SUITE_P(
         TCommandCase{"empty_argument", {""}, TCommandAction::Refuse, false, ""},
         // A wrong word anywhere refuses the line, even after --help.
         TCommandCase{"unknown_after_help", {"--help", "--bogus"}, TCommandAction::Refuse, false, "--bogus"},
-        TCommandCase{"scores_server_without_an_address", {"--scores-server"}, TCommandAction::Refuse, false,
-                     "--scores-server"},
+        TCommandCase{
+            "scores_server_without_an_address", {"--scores-server"}, TCommandAction::Refuse, false, "--scores-server"},
         TCommandCase{"scores_server", {"--scores-server", "http://127.0.0.1:8080"}, TCommandAction::Play, false, ""},
         TCommandCase{"format_without_verifying", {"--format", "json"}, TCommandAction::Refuse, false, "--format"},
-        TCommandCase{"format_of_no_kind", {"--verify-replay", "x.replay", "--format", "xml"}, TCommandAction::Refuse,
-                     false, "--format"},
-        TCommandCase{"format_json", {"--verify-replay", "x.replay", "--format", "json"}, TCommandAction::VerifyReplay,
-                     false, ""}),
+        TCommandCase{"format_of_no_kind",
+                     {"--verify-replay", "x.replay", "--format", "xml"},
+                     TCommandAction::Refuse,
+                     false,
+                     "--format"},
+        TCommandCase{"format_json",
+                     {"--verify-replay", "x.replay", "--format", "json"},
+                     TCommandAction::VerifyReplay,
+                     false,
+                     ""}),
     [](const ::testing::TestParamInfo<TCommandCase>& info) { return std::string(info.param.what); });
 
 TEST(CommandLineTexts, VersionIsTheProjectsOnOneLine) {
@@ -90,8 +96,8 @@ TEST(CommandLineTexts, HelpNamesEveryOptionAndTheDataFolder) {
 namespace {
 
 TEST(CommandLineValues, TheServerAndTheFormatAreKept) {
-    const char* const argv[] = {"vorrakai", "--scores-server", "https://scores.example.org", "--verify-replay", "a",
-                                "--format", "json"};
+    const char* const argv[] = {
+        "vorrakai", "--scores-server", "https://scores.example.org", "--verify-replay", "a", "--format", "json"};
     const TCommandLine line = ParseCommandLine(7, argv);
     EXPECT_EQ(line.scoresServer, "https://scores.example.org");
     EXPECT_TRUE(line.jsonVerdict);
