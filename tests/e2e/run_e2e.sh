@@ -487,8 +487,10 @@ scores_url=
 start_scores_server() {
     local port=${1:-0} scores=${VORRAKAI_SCORES_SERVER:-} tries
     [[ -x $scores ]] || { echo "SKIP: the score server is not built (its packages: tools/setup.sh)"; exit 77; }
+    # No bound on the verifier's address space: a sanitized game reserves terabytes of it
+    # for its shadow memory (the bounds are the server's own tests' business).
     "$scores" --listen "127.0.0.1:$port" --database "$scratch/scores.db" --verifier "$game" \
-        --workers 1 >>"$scratch/scores.log" 2>&1 &
+        --workers 1 --verify-memory 0 >>"$scratch/scores.log" 2>&1 &
     scores_pid=$!
     scores_port=
     for ((tries = 0; tries < 300; tries++)); do
