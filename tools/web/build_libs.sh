@@ -6,7 +6,7 @@
 # Debian's emscripten has no ports it can use offline, so the libraries come from the same
 # Debian versions the desktop game links. The folder is keyed by those versions and the
 # compiler's, so a later build, or a fresh clone on the same machine, finds it ready; a new
-# Debian version gets a new folder.
+# Debian version gets a new folder. Two builds at once take turns on a lock beside it.
 #
 #   tools/web/build_libs.sh            build what is missing, print the prefix
 #   VORRAKAI_WEB_LIBS=DIR tools/...    use DIR as the cache root instead
@@ -25,6 +25,16 @@ key="sdl2-$(version_of libsdl2-dev)_mixer-$(version_of libsdl2-mixer-dev)_png-$(
 key+="_zlib-$(version_of zlib1g-dev)_freetype-$(version_of libfreetype-dev)_emcc-$(version_of emscripten)"
 key=${key//[:~+]/.}
 prefix=$cache_root/$key
+if [[ -f $prefix/.complete ]]; then
+    echo "$prefix"
+    exit 0
+fi
+# Another build of the same libraries may be under way (a second ./test, ./play --web): wait
+# for it on a lock beside the folder rather than remove the folder it is filling, then look
+# again.
+mkdir -p "$cache_root"
+exec 9>"$prefix.lock"
+flock 9
 if [[ -f $prefix/.complete ]]; then
     echo "$prefix"
     exit 0
