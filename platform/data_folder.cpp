@@ -46,3 +46,7 @@ bool EnterPlayerDataFolder(std::string& reason) {
     reason.clear();
     return true;
 }
+
+void EnterStartingFolder() {
+    // The files go where the player started the game: nothing to change.
+}

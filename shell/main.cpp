@@ -1,17 +1,21 @@
 // The program's entry: the command line, then start-up and the frame loop until the game
 // is quit.
 #include <cstdio>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/data_folder.h"
+#include "platform/program_arguments.h"
 #include "records/online.h"
 #include "shell/command_line.h"
 #include "shell/game.h"
 #include "shell/replay.h"
 
 int main(int argc, char** argv) {
-    const TCommandLine commandLine = ParseCommandLine(argc, argv);
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<const char*> argumentTexts;
+    for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());
+    const TCommandLine commandLine = ParseCommandLine(static_cast<int>(argumentTexts.size()), argumentTexts.data());
     switch (commandLine.action) {
         case TCommandAction::ShowHelp: std::fputs(HelpText().c_str(), stdout); return 0;
         case TCommandAction::ShowVersion: std::fputs(VersionText().c_str(), stdout); return 0;
@@ -21,12 +25,7 @@ int main(int argc, char** argv) {
         case TCommandAction::VerifyReplay: break;
     }
     // A replay named on the command line is where the player was, not in the data folder.
-    std::string replayFile = commandLine.replayFile;
-    if (!replayFile.empty() && replayFile.front() != '/') {
-        std::error_code error;
-        const std::filesystem::path absolute = std::filesystem::absolute(replayFile, error);
-        if (!error) replayFile = absolute.string();
-    }
+    const std::string replayFile = AbsolutePath(commandLine.replayFile);
     if (commandLine.useDataFolder) {
         // The game still runs without it: its files then go where they always went.
         std::string reason;
@@ -34,6 +33,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "vorrakai: cannot use the data folder (%s); keeping files in the starting folder\n",
                          reason.c_str());
         }
+    } else {
+        EnterStartingFolder();
     }
     // The player's choice of a score server is kept beside the other settings, then play goes
     // on as usual.

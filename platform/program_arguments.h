@@ -1,0 +1,13 @@
+// The program's command line as the game reads it: UTF-8 strings on every system.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// argv[0] to argv[argc - 1] as UTF-8. On Windows they are read from the system's UTF-16
+// command line instead, since `argv` there holds them in the machine's code page, where a
+// folder name in another script would be lost.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+// `path` made absolute against the working folder, so that it still names the same file
+// after the game has moved into its data folder (unchanged when that fails).
+std::string AbsolutePath(const std::string& path);
