@@ -166,13 +166,22 @@ void FailInPlaceStepForTesting(TInPlaceStep step, int error) {
     failingStepError = error;
 }
 
+namespace {
+// What ends a folder's name in a path: Windows takes a backslash as well.
+#ifdef _WIN32
+constexpr const char* kFolderSeparators = "/\\";
+#else
+constexpr const char* kFolderSeparators = "/";
+#endif
+}  // namespace
+
 std::string FolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kFolderSeparators);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
+    const std::size_t slash = path.find_last_of(kFolderSeparators);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 

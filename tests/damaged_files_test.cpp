@@ -29,6 +29,7 @@
 #include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
+#include "tests/posix_support.h"
 #include "tests/test_support.h"
 
 namespace {

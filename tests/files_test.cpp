@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/posix_support.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -35,7 +35,7 @@ const std::filesystem::path kMismatchFolder = std::filesystem::path(VORRAKAI_BIN
 bool ReadPng(const std::filesystem::path& path, TPixmap& pixmap) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    if (!png_image_begin_read_from_file(&image, path.string().c_str())) return false;
     image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB in memory on this little-endian machine
     pixmap.width = static_cast<int>(image.width);
     pixmap.height = static_cast<int>(image.height);

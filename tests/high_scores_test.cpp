@@ -16,6 +16,7 @@
 
 #include "platform/canvas.h"
 #include "state/assets.h"
+#include "tests/posix_support.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The play field's rules: asteroids breaking, sparks fading, missiles leaving, wrap-around.
 #include <cmath>
+#include <numbers>
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
@@ -239,8 +240,8 @@ TEST(Degrees, WholeQuarterTurnsAreExactAndOtherAnglesCloseToTheLibrarys) {
     // Anything else is the sine and cosine of the radians, within a rounding or two of the
     // C library's (the game's own, the same bits on every platform: tests/trig_test.cpp).
     for (const double degrees : {1.0, 30.0, 45.0, 89.5, 90.000001, 179.0, 269.9, 359.0, 361.0, -45.7, 1234.5}) {
-        EXPECT_NEAR(CosDeg(degrees), std::cos(degrees * (M_PI / 180.0)), 1e-15) << degrees;
-        EXPECT_NEAR(SinDeg(degrees), std::sin(degrees * (M_PI / 180.0)), 1e-15) << degrees;
+        EXPECT_NEAR(CosDeg(degrees), std::cos(degrees * (std::numbers::pi / 180.0)), 1e-15) << degrees;
+        EXPECT_NEAR(SinDeg(degrees), std::sin(degrees * (std::numbers::pi / 180.0)), 1e-15) << degrees;
     }
 }
 

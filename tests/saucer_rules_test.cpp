@@ -3,6 +3,7 @@
 // its animation on the clock, its turret, the aim and timing of its shots, what a player's
 // missile scores on it, and what ramming the ship, shielded or not, does to each side.
 #include <cmath>
+#include <numbers>
 #include <set>
 
 #include "platform/clock.h"
@@ -221,8 +222,8 @@ TEST_F(SaucerRules, AimsWithinOneDegreeAndShotsCarryTheTruncatedVelocity) {
         EXPECT_EQ(missile.x, 100.0f);
         EXPECT_EQ(missile.y, 200.0f);
         angles.insert(static_cast<int>(missile.rotation));
-        EXPECT_NEAR(missile.dx, 8 * std::cos(missile.rotation * M_PI / 180) + 1, 1e-5);
-        EXPECT_NEAR(missile.dy, 8 * std::sin(missile.rotation * M_PI / 180) - 1, 1e-5);
+        EXPECT_NEAR(missile.dx, 8 * std::cos(missile.rotation * std::numbers::pi / 180) + 1, 1e-5);
+        EXPECT_NEAR(missile.dy, 8 * std::sin(missile.rotation * std::numbers::pi / 180) - 1, 1e-5);
         playField.missileList.Clear();
     }
     EXPECT_EQ(angles, (std::set<int>{17, 18, 19}));

@@ -20,6 +20,7 @@
 
 #include "platform/canvas.h"
 #include "platform/clock.h"
+#include "tests/posix_support.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // The ship's motion, firing, shield meter and collisions (the saucer's own rules are in
 // saucer_rules_test.cpp).
 #include <cmath>
+#include <numbers>
 
 #include "platform/clock.h"
 #include "platform/keyboard.h"
@@ -116,8 +117,8 @@ TEST_F(ShipTest, AMissileInheritsTheTruncatedHeadingAndVelocity) {
     TShip::UpdateAll();
     const TMissile& missile = *playField.missileList.First();
     EXPECT_EQ(missile.rotation, 45.0f);
-    EXPECT_NEAR(missile.dx, 8 * std::cos(45 * M_PI / 180) + 1, 1e-5);
-    EXPECT_NEAR(missile.dy, 8 * std::sin(45 * M_PI / 180) + 0, 1e-5);
+    EXPECT_NEAR(missile.dx, 8 * std::cos(45 * std::numbers::pi / 180) + 1, 1e-5);
+    EXPECT_NEAR(missile.dy, 8 * std::sin(45 * std::numbers::pi / 180) + 0, 1e-5);
     EXPECT_EQ(missile.owner, OWNER_PLAYER);
 }
 

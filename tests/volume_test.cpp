@@ -34,6 +34,7 @@
 #include "state/assets.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
+#include "tests/posix_support.h"
 #include "tests/test_support.h"
 
 namespace {
