@@ -9,6 +9,9 @@
 #   tools/setup.sh web     what ./play --web needs: the browser build's packages, its
 #                          libraries (built once from Debian's sources, tools/web/) and the
 #                          game as a page in build-web/
+#   tools/setup.sh windows what ./play --windows needs: Debian's MinGW-w64 and Wine, the
+#                          libraries (built once from Debian's sources, tools/windows/), and
+#                          the game, its tests and its zip in build-windows/
 #   tools/setup.sh         what ./test needs: every package, the game, tests and benchmarks
 set -euo pipefail
 mode=${1:-all}
@@ -50,10 +53,16 @@ test_packages=(
 # and GoogleTest's sources for the tests that run as WebAssembly.
 web_packages=(cmake make fonts-play dpkg-dev emscripten nodejs chromium googletest)
 
+# The Windows build: Debian's cross compiler (the variant with POSIX threads), Wine to run
+# the tests, icoutils for the icon, dpkg-dev to unpack the libraries' source packages,
+# GoogleTest's sources for the tests, and unzip to look into the zip.
+windows_packages=(cmake make fonts-play dpkg-dev g++-mingw-w64-x86-64-posix wine wine64 icoutils googletest unzip)
+
 packages=("${game_packages[@]}")
 [[ $mode == game ]] || packages+=("${server_packages[@]}")
 [[ $mode == game || $mode == package || $mode == scores ]] || packages+=("${test_packages[@]}")
 [[ $mode == web ]] && packages=("${web_packages[@]}")
+[[ $mode == windows ]] && packages=("${windows_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
@@ -73,6 +82,8 @@ fi
 
 if [[ $mode == web ]]; then
     bash tools/web/build.sh "${VORRAKAI_WEB_BUILD_DIR:-build-web}"
+elif [[ $mode == windows ]]; then
+    bash tools/windows/build.sh "${VORRAKAI_WINDOWS_BUILD_DIR:-build-windows}"
 elif [[ $mode == scores || $mode == package ]]; then
     # The game (the server's verifier) and the score server, in the build folder as it is
     # set up (the game alone, for a new one); a folder set up before the server's packages

@@ -18,6 +18,7 @@ set -euo pipefail
 game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
 game_command=("$game")  # how start_game starts it; a scenario may start it another way
 audio_driver=dummy      # SDL's audio driver for start_game; "disk" records what is played
+video_driver=x11        # SDL's video driver for start_game (the Windows checks use SDL's own, "windows")
 
 tools=(Xvfb xdotool xwininfo xprop xwd)
 [[ $window_manager == wm ]] && tools+=(openbox)
@@ -130,7 +131,7 @@ start_game() {
             trap '' XFSZ
             ulimit -f 0
         fi
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=$audio_driver exec "${game_command[@]}"
+        SDL_VIDEODRIVER=$video_driver SDL_AUDIODRIVER=$audio_driver exec "${game_command[@]}"
     ) >"$scratch/game.log" 2>&1 &
     game_pid=$!
     window=$(find_visible_window --name '^Vorrakai$')
@@ -1353,6 +1354,10 @@ level_while_firing() {
     od -An -v -td2 -j "$start" -N $((end - start)) "$recording" |
         awk '{ for (i = 1; i <= NF; i++) { sum += $i * $i; count++ } } END { printf "%.1f\n", count ? sqrt(sum / count) : 0 }'
 }
+
+# Sourced by another script (tests/windows/run_e2e_windows.sh), which brings scenarios of its
+# own and runs them itself.
+if [[ ${BASH_SOURCE[0]} != "$0" ]]; then return 0; fi
 
 if ! declare -F "scenario_$scenario" >/dev/null; then
     echo "unknown scenario: $scenario"
