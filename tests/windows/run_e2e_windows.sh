@@ -6,7 +6,12 @@
 #
 #   run_e2e_windows.sh VORRAKAI_EXE PICTURE_PROBE SCENARIO
 set -euo pipefail
-exe=$1 probe_tool=$2 windows_scenario=$3
+exe=$(realpath "$1") probe_tool=$(realpath "$2") windows_scenario=$3
+# The scenarios move between folders: every tool by its full path.
+if [[ -n ${VORRAKAI_REFERENCE_PICTURES:-} ]]; then
+    VORRAKAI_REFERENCE_PICTURES=$(realpath "$VORRAKAI_REFERENCE_PICTURES")
+    export VORRAKAI_REFERENCE_PICTURES
+fi
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../tools/windows/wine_run.sh
 # (The close-request tool is not used here.)
