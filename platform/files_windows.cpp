@@ -501,6 +501,15 @@ std::vector<std::string> ListFolder(const std::string& folder) {
     return names;
 }
 
+bool MakeFolder(const std::string& folder) {
+    std::string path = folder;
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    if (path.empty()) return false;
+    if (!CreateDirectoryW(WidePath(path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    // A junction or link there is not the folder asked for.
+    return EntryAt(path) == TEntry::Folder;
+}
+
 int RemoveRegularFile(const std::string& path) {
     const TEntry entry = EntryAt(path);
     if (entry == TEntry::Missing) return ENOENT;

@@ -244,12 +244,14 @@ std::string Describe(bool placed, const TPlacement& placement) {
          {placement.originX, placement.originY, placement.u0, placement.v0, placement.uStepX, placement.uStepY,
           placement.vStepX, placement.vStepY, placement.uLow, placement.uHigh, placement.vLow, placement.vHigh,
           placement.box.left, placement.box.top, placement.box.right, placement.box.bottom}) {
-        text += " " + std::to_string(value);
+        text += ' ';
+        text += std::to_string(value);
     }
     for (const double value : {placement.uStepXInverse, placement.vStepXInverse, placement.vStepYInverse}) {
         std::uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        text += " " + std::to_string(bits);
+        text += ' ';
+        text += std::to_string(bits);
     }
     return text;
 }

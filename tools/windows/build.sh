@@ -13,7 +13,8 @@ tests=${VORRAKAI_WINDOWS_TESTS:-ON}
 libs=$(bash "$source_dir/tools/windows/build_libs.sh")
 mkdir -p "$build_dir"
 if ! grep -qx "VORRAKAI_WINDOWS_LIBS:PATH=$libs" "$build_dir/CMakeCache.txt" 2>/dev/null ||
-    ! grep -qx "VORRAKAI_TESTS:BOOL=$tests" "$build_dir/CMakeCache.txt"; then
+    ! grep -qx "VORRAKAI_TESTS:BOOL=$tests" "$build_dir/CMakeCache.txt" ||
+    [[ ! -f $build_dir/Makefile ]]; then
     if ! cmake -S "$source_dir" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/MinGW-w64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DVORRAKAI_WINDOWS_LIBS="$libs" -DVORRAKAI_TESTS="$tests" \
         -DVORRAKAI_BENCH=OFF >"$build_dir/last-configure.log" 2>&1; then
