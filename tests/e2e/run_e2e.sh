@@ -488,6 +488,9 @@ scores_url=
 start_scores_server() {
     local port=${1:-0} scores=${VORRAKAI_SCORES_SERVER:-} tries
     [[ -x $scores ]] || { echo "SKIP: the score server is not built (its packages: tools/setup.sh)"; exit 77; }
+    # The log is there before it is read (the shell may not have opened it for the server
+    # yet); a missing file would end the script.
+    touch "$scratch/scores.log"
     # No bound on the verifier's address space: a sanitized game reserves terabytes of it
     # for its shadow memory (the bounds are the server's own tests' business).
     "$scores" --listen "127.0.0.1:$port" --database "$scratch/scores.db" --verifier "$game" \
@@ -1065,7 +1068,10 @@ scenario_world_table_later() {
 scenario_world_table_silent_server() {
     start_display
     local silent=${VORRAKAI_SILENT_SERVER:?the path of silent_server, set by ctest} port tries
-    "$silent" >"$scratch/silent.port" &
+    # The file is there before the server writes into it: looked for too soon (the shell may
+    # not have opened it yet), a missing file would end the script.
+    : >"$scratch/silent.port"
+    "$silent" >>"$scratch/silent.port" &
     other_pid=$!
     for ((tries = 0; tries < 100; tries++)); do
         port=$(head -n 1 "$scratch/silent.port")
@@ -1106,7 +1112,10 @@ scenario_world_table_silent_server() {
     beside_pid=
     [[ -n $online_worst && -n $beside_worst ]] || fail "no frame reports over the quiet stretch"
     note "over 10 s, the latest frame: $online_worst ms with the server hanging, $beside_worst ms beside it"
-    ((online_worst <= 100 || online_worst <= 3 * beside_worst)) ||
+    # A frame that waited on the server would wait seconds (the connection's 5 s, the
+    # request's 20 s); a busy machine makes any copy a frame or two late now and then, by a
+    # few hundred ms at worst. Hence the bound: half a second, or three times the copy's.
+    ((online_worst <= 500 || online_worst <= 3 * beside_worst)) ||
         fail "frames came $online_worst ms late while the server hung ($beside_worst ms in the copy beside it)"
     # Exit, and the time it takes the program to end.
     press Down Down
