@@ -89,6 +89,7 @@ struct TWorker {
     bool busy = false;
     bool stopping = false;
     std::atomic<bool> abandon{false};  // the request under way gives up at its next chance
+    CURLM* multi = nullptr;            // what the request under way waits in (under `mutex`)
     std::thread thread;
     bool started = false;
 };
@@ -171,7 +172,33 @@ THttpAnswer Perform(int id, const THttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
         curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
     }
-    const CURLcode result = curl_easy_perform(curl);
+    // Waited for in a multi handle of its own, so that the program ending can wake the wait
+    // at once (curl_multi_wakeup) rather than at libcurl's next look at the progress, which
+    // on a connection that says nothing comes only about once a second.
+    CURLcode result = CURLE_FAILED_INIT;
+    CURLM* const multi = curl_multi_init();
+    if (multi && curl_multi_add_handle(multi, curl) == CURLM_OK) {
+        {
+            std::lock_guard<std::mutex> lock(worker.mutex);
+            worker.multi = multi;
+        }
+        int running = 1;
+        while (running > 0 && !worker.abandon.load()) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        {
+            std::lock_guard<std::mutex> lock(worker.mutex);
+            worker.multi = nullptr;
+        }
+        result = worker.abandon.load() ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
+        int left = 0;
+        while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE) result = message->data.result;
+        }
+        curl_multi_remove_handle(multi, curl);
+    }
+    if (multi) curl_multi_cleanup(multi);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
@@ -232,6 +259,7 @@ void StopHttpRequests() {
         worker.stopping = true;
         worker.waiting.clear();
         worker.abandon = true;
+        if (worker.multi) curl_multi_wakeup(worker.multi);
         worker.wake.notify_one();
     }
     // libcurl asks KeepGoing many times a second, so the thread ends at once; should a
