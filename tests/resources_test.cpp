@@ -301,9 +301,10 @@ TEST(ResourceGenerator, WritesExactlyTheCommittedFiles) {
         ++files;
     }
     EXPECT_EQ(files, 19);
-    // The desktop icons, which the install rules take from res/icons/.
+    // The desktop icons, which the install rules take from res/icons/, and the browser
+    // page's (192 and 512) for its manifest.
     std::vector<std::string> icons;
-    for (int size : {16, 32, 48, 64, 128, 256}) icons.push_back("vorrakai-" + std::to_string(size) + ".png");
+    for (int size : {16, 32, 48, 64, 128, 192, 256, 512}) icons.push_back("vorrakai-" + std::to_string(size) + ".png");
     icons.push_back("vorrakai.svg");
     for (const std::string& icon : icons) {
         SCOPED_TRACE("icons/" + icon);

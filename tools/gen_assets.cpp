@@ -1205,10 +1205,11 @@ int main(int argc, char** argv) {
     check(SaveSound(dir, "whoosh03.wav", WhooshSound(), 8), "whoosh03.wav");
     check(SaveSound(dir, "extraship.wav", ExtraShipSound(), 8), "extraship.wav");
 
-    // The desktop icon at the sizes menus and launchers ask for, and as SVG.
+    // The desktop icon at the sizes menus and launchers ask for (192 and 512 are what
+    // phones ask an installable page for), and as SVG.
     const std::filesystem::path iconDir = dir / "icons";
     std::filesystem::create_directories(iconDir, error);
-    for (int size : {16, 32, 48, 64, 128, 256}) {
+    for (int size : {16, 32, 48, 64, 128, 192, 256, 512}) {
         const std::string name = "vorrakai-" + std::to_string(size) + ".png";
         check(SavePicture(iconDir, name.c_str(), size, size, 4, icon::ToRgbaBytes(icon::Draw(size))),
               ("icons/" + name).c_str());
