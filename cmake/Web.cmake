@@ -41,29 +41,42 @@ set(VORRAKAI_WEB_LINK_OPTIONS
 # leave a new .wasm beside the old .js, and the page could not start. So each page links
 # into a folder of its own (link-TARGET/), and its three files are put in place in `folder`
 # together, only once the link has succeeded (cmake/PublishWebPage.cmake).
+# Extra arguments go to cmake/PublishWebPage.cmake (the game's page passes its service worker).
 function(VorrakaiPublishWebPage target folder name)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/link-${target})
     add_custom_command(TARGET ${target} POST_BUILD
-        COMMAND ${CMAKE_COMMAND} -DFROM=${CMAKE_BINARY_DIR}/link-${target} -DTO=${folder} -DNAME=${name}
+        COMMAND ${CMAKE_COMMAND} -DFROM=${CMAKE_BINARY_DIR}/link-${target} -DTO=${folder} -DNAME=${name} ${ARGN}
             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/PublishWebPage.cmake
         VERBATIM)
 endfunction()
 
 # The files the page's server (web/serve.mjs) may hand out, relative to the build folder: the
-# pages and the icon, never the build's own files (its cache, logs and libraries).
+# pages, the icons, the manifest and the service worker, never the build's own files (its
+# cache, logs and libraries).
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/served-files.txt CONTENT "index.html
 index.js
 index.wasm
 icon.png
+manifest.webmanifest
+icons/vorrakai-192.png
+icons/vorrakai-512.png
+sw.js
 bench/vorrakai_frame_times.html
 bench/vorrakai_frame_times.js
 bench/vorrakai_frame_times.wasm
 ")
-# The game's own icon, for the browser's tab.
+# The game's own icon, for the browser's tab, and at the sizes a phone asks an installable
+# page for; the manifest that makes it one.
 configure_file(${CMAKE_SOURCE_DIR}/res/icons/vorrakai-64.png ${CMAKE_BINARY_DIR}/icon.png COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/res/icons/vorrakai-192.png ${CMAKE_BINARY_DIR}/icons/vorrakai-192.png COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/res/icons/vorrakai-512.png ${CMAKE_BINARY_DIR}/icons/vorrakai-512.png COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_BINARY_DIR}/manifest.webmanifest COPYONLY)
+# What the service worker keeps besides the page's own three files (their digests are in it).
+set(VORRAKAI_APP_FILES icon.png manifest.webmanifest icons/vorrakai-192.png icons/vorrakai-512.png)
 
 # The game as a page: build-web/index.html, index.js and index.wasm. The page is our own
-# (web/shell.html); its script (web/page.js) is put in after the runtime.
+# (web/shell.html); its script (web/page.js) is put in after the runtime. The service worker
+# (web/sw.js) is written beside it with the build's version and files.
 function(VorrakaiWebPage target source)
     add_executable(${target} ${source} ${CMAKE_SOURCE_DIR}/platform/web_page.js)
     set_source_files_properties(${CMAKE_SOURCE_DIR}/platform/web_page.js PROPERTIES HEADER_FILE_ONLY ON)
@@ -74,9 +87,14 @@ function(VorrakaiWebPage target source)
         "SHELL:--post-js ${CMAKE_SOURCE_DIR}/web/page.js"
         -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain']
         -sEXIT_RUNTIME=0)
+    # (The worker and the files it lists are linked again for too: the worker must name them
+    # as they are.)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
-        LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/page.js;${CMAKE_SOURCE_DIR}/platform/web_page.js;${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp")
-    VorrakaiPublishWebPage(${target} ${CMAKE_BINARY_DIR} index)
+        LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/page.js;${CMAKE_SOURCE_DIR}/platform/web_page.js;${CMAKE_CURRENT_FUNCTION_LIST_DIR}/web_link_flags.rsp;${CMAKE_SOURCE_DIR}/web/sw.js;${CMAKE_SOURCE_DIR}/web/manifest.webmanifest;${CMAKE_SOURCE_DIR}/res/icons/vorrakai-192.png;${CMAKE_SOURCE_DIR}/res/icons/vorrakai-512.png;${CMAKE_SOURCE_DIR}/res/icons/vorrakai-64.png")
+    # (Named with "|" between them: a list would come apart on its way through.)
+    string(REPLACE ";" "|" app_files "${VORRAKAI_APP_FILES}")
+    VorrakaiPublishWebPage(${target} ${CMAKE_BINARY_DIR} index -DGAME_VERSION=${PROJECT_VERSION}
+        -DWORKER=${CMAKE_SOURCE_DIR}/web/sw.js -DAPP_FILES=${app_files})
 endfunction()
 
 # The frame benchmark as a page (bench/web/), run side by side with its native twin.

@@ -1,7 +1,8 @@
 // The page around the game (web/shell.html): the page's storage as the game's folder, the
 // canvas scaled to the window, the keys kept from the browser, the "Press any key" start
-// that lets sound begin, full screen on a key press, the page after Exit, and, when a score
-// server served the page, the line under the game that says the games go there.
+// that lets sound begin, full screen on a key press, the page after Exit, the service worker
+// that keeps the game for play without a network, and, when a score server served the page,
+// the line under the game that says the games go there.
 (function() {
   var canvas = document.getElementById('canvas');
   var screen = document.getElementById('screen');
@@ -115,6 +116,39 @@
     document.getElementById('again').focus();
   };
   document.getElementById('again').addEventListener('click', function() { location.reload(); });
+
+  // This build's version, as the build wrote it into the page (and into its service worker).
+  var buildMeta = document.querySelector('meta[name="vorrakai-build"]');
+  Module['build'] = buildMeta ? buildMeta.content : '';
+  document.getElementById('build-shown').textContent = 'Version ' + Module['build'];
+
+  // Play without a network: the service worker (sw.js) keeps every file of this version. A
+  // new version it finds waits until the next start; a page the player has not begun to use
+  // hands over to it at once and loads itself anew, so that the new version is the one
+  // played. Browsers allow workers only on a secure origin (https, or this machine).
+  function takeOver(worker) {
+    if (started) return;
+    worker.addEventListener('statechange', function() {
+      if (worker.state === 'activated' && !started) location.reload();
+    });
+    worker.postMessage('take-over');
+  }
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js', {updateViaCache: 'none'}).then(function(registration) {
+      // Only a worker that comes after one already in charge is a new version.
+      var replacing = !!navigator.serviceWorker.controller;
+      if (registration.waiting && replacing) takeOver(registration.waiting);
+      registration.addEventListener('updatefound', function() {
+        var worker = registration.installing;
+        if (!worker) return;
+        worker.addEventListener('statechange', function() {
+          if (worker.state === 'installed' && replacing) takeOver(worker);
+        });
+      });
+    }).catch(function(error) {
+      console.error('Vorrakai: the page cannot be kept for play without a network (' + error + ')');
+    });
+  }
 
   // The world's table. The score server (vorrakai-scores --web) serves the page at its own
   // address, beside its API: the page asks its own site whether one is there, and only when

@@ -26,11 +26,12 @@ const types = {
   '.js': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.png': 'image/png',
+  '.webmanifest': 'application/manifest+json',
 };
 // Files at least this large go gzipped (the page's script and WebAssembly), unless they are
 // compressed already (PNG).
 const gzipFrom = 8 * 1024;
-const compressible = new Set(['.html', '.js', '.wasm']);
+const compressible = new Set(['.html', '.js', '.wasm', '.webmanifest']);
 
 // The served paths, as "/index.html", read anew when the build has written the list again.
 let served = {stamp: null, paths: new Set()};

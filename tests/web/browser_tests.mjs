@@ -11,6 +11,7 @@
 // reference_pictures, from VORRAKAI_NATIVE_BUILD_DIR (build/ beside the sources by
 // default); without them they are skipped, and say so.
 import {spawn, spawnSync} from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -406,6 +407,91 @@ async function storeTableBelowZero(context, scores) {
   await setUp.navigate('about:blank');
 }
 
+// --- The page kept for play without a network ---
+
+// A copy of the build's served files in a scratch folder, which a test may change as a new
+// build would, served by web/serve.mjs on `port` (0: any free one).
+function copyServedFiles() {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-offline-'));
+  const listed = fs.readFileSync(path.join(buildDir, 'served-files.txt'), 'utf8').split('\n').filter(Boolean);
+  for (const name of listed) {
+    fs.mkdirSync(path.dirname(path.join(folder, name)), {recursive: true});
+    fs.copyFileSync(path.join(buildDir, name), path.join(folder, name));
+  }
+  fs.copyFileSync(path.join(buildDir, 'served-files.txt'), path.join(folder, 'served-files.txt'));
+  return folder;
+}
+
+async function startServerOn(folder, port) {
+  const child = spawn(process.execPath, [path.join(sourceDir, 'web/serve.mjs'), folder, String(port)],
+                      {env: {...process.env, VORRAKAI_SERVE_QUIET: '1'}, stdio: ['ignore', 'pipe', 'inherit']});
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const address = await Promise.race([
+    new Promise((resolve) => child.stdout.once('data', (chunk) => resolve(chunk.toString().trim()))),
+    exited.then(() => { throw new Failure(`the page server did not start on port ${port}`); }),
+  ]);
+  return {child, exited, address, port: Number(new URL(address).port)};
+}
+
+async function stopServer(served) {
+  if (served.child.exitCode === null && served.child.signalCode === null) served.child.kill('SIGTERM');
+  await served.exited;
+}
+
+// The version a service worker file names (the build writes it in).
+const workerVersion = (text) => /const version = '([^']*)'/.exec(text)?.[1];
+
+// Makes the copied build a new version, as the next build would be: the page names another
+// version and its script marks itself, and the worker lists them with their digests. With
+// `halfPlaced`, the worker and the page are the new ones but the script is still the old one
+// (a server caught putting the build in place): the worker's list no longer matches it.
+function makeNewVersion(folder, halfPlaced) {
+  const workerFile = path.join(folder, 'sw.js');
+  let worker = fs.readFileSync(workerFile, 'utf8');
+  const old = workerVersion(worker), next = `${old}-next`;
+  const page = path.join(folder, 'index.html');
+  fs.writeFileSync(page, fs.readFileSync(page, 'utf8').replaceAll(old, next));
+  const script = path.join(folder, 'index.js');
+  const oldScript = fs.readFileSync(script);
+  fs.writeFileSync(script, Buffer.concat([oldScript, Buffer.from('\nwindow.vorrakaiScriptOf = "next";\n')]));
+  worker = worker.replaceAll(old, next).replace(/\{name: '([^']+)', sha256: '[0-9a-f]+'\}/g, (_, name) =>
+    `{name: '${name}', sha256: '${crypto.createHash('sha256').update(fs.readFileSync(path.join(folder, name))).digest('hex')}'}`);
+  if (halfPlaced) fs.writeFileSync(script, oldScript);
+  fs.writeFileSync(workerFile, worker);
+  return next;
+}
+
+// A page of the game from `address`, once its service worker keeps every file: the title up.
+async function openKeptGame(context, address) {
+  const page = await context.browser.newPage(context.browserContextId);
+  context.pages.push(page);
+  await page.navigate(address);
+  await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the title to show');
+  await page.waitFor('navigator.serviceWorker.ready.then((r) => !!r.active && r.active.state === "activated")', 30,
+                     'the service worker to be in charge');
+  return page;
+}
+
+// The caches the page's origin holds, and the files each keeps (paths).
+async function keptFiles(page) {
+  return page.evaluate(`(async () => {
+    const kept = {};
+    for (const name of await caches.keys()) {
+      const cache = await caches.open(name);
+      kept[name] = (await cache.keys()).map((request) => new URL(request.url).pathname).sort();
+    }
+    return kept;
+  })()`);
+}
+
+// Loads the page again (as a player opening it anew) and waits for its title.
+async function reload(page) {
+  await page.evaluate('window.beforeReload = true');
+  await page.send('Page.reload');
+  await page.waitFor('!window.beforeReload && typeof Module === "object" && Module.framesShown >= 10', 30,
+                     'the title after a reload');
+}
+
 const scenarios = {
   // The title shows within moments of loading, under the page's own "Press any key", and
   // the page names nothing of how it was made.
@@ -792,6 +878,120 @@ const scenarios = {
     expect(replaysPosted(scores) === 1, `the server was sent ${replaysPosted(scores)} replays, expected one`);
     const posts = [first, page].flatMap((each) => each.requests).filter((request) => request.method === 'POST');
     expect(posts.length === 1, `the pages sent ${JSON.stringify(posts)}`);
+  },
+  // The page is an installable app: the browser reads its manifest without a complaint (the
+  // game's name, full screen or standalone, landscape, its colours, and the game's own icon
+  // at the sizes phones ask for, each as large as it says), and its service worker is in
+  // charge once the page has loaded, keeping every file the page is made of.
+  async installable(context) {
+    const page = await openKeptGame(context, context.address);
+    const {url, errors, data} = await page.send('Page.getAppManifest');
+    expect(new URL(url).pathname === '/manifest.webmanifest' && errors.length === 0,
+           `the manifest at ${url}: ${JSON.stringify(errors)}`);
+    const manifest = JSON.parse(data);
+    expect(manifest.name === 'Vorrakai' && manifest.short_name === 'Vorrakai' && manifest.start_url === './' &&
+           ['fullscreen', 'standalone'].includes(manifest.display) && manifest.orientation === 'landscape' &&
+           /^#[0-9a-f]{6}$/i.test(manifest.theme_color) && /^#[0-9a-f]{6}$/i.test(manifest.background_color),
+           `the manifest: ${data}`);
+    const sizes = [];
+    for (const icon of manifest.icons) {
+      const bytes = await page.evaluate(`fetch(${JSON.stringify(new URL(icon.src, url).href)})
+        .then((answer) => answer.ok ? answer.arrayBuffer() : null).then((body) => body && Array.from(new Uint8Array(body)))`);
+      expect(bytes, `the icon ${icon.src} is not there`);
+      const picture = decodePng(Buffer.from(bytes));
+      expect(icon.type === 'image/png' && icon.sizes === `${picture.width}x${picture.height}` && picture.width === picture.height,
+             `the icon ${icon.src} says ${icon.sizes} and is ${picture.width}x${picture.height}`);
+      sizes.push(picture.width);
+    }
+    expect(sizes.includes(192) && sizes.includes(512), `the manifest's icons are ${sizes.join(', ')} pixels`);
+    const worker = await page.evaluate('navigator.serviceWorker.ready.then((r) => r.active.scriptURL)');
+    expect(new URL(worker).pathname === '/sw.js', `the service worker is ${worker}`);
+    const kept = await keptFiles(page);
+    const names = Object.keys(kept);
+    const listed = fs.readFileSync(path.join(buildDir, 'served-files.txt'), 'utf8').split('\n')
+                     .filter((name) => name && !name.startsWith('bench/') && name !== 'sw.js').map((name) => '/' + name).sort();
+    expect(names.length === 1 && JSON.stringify(kept[names[0]]) === JSON.stringify(listed),
+           `the page's caches ${JSON.stringify(kept)}, expected one with ${JSON.stringify(listed)}`);
+  },
+
+  // After one visit the game starts and plays with its server stopped.
+  async offline(context) {
+    const folder = copyServedFiles();
+    let served = await startServerOn(folder, 0);
+    try {
+      const page = await openKeptGame(context, served.address);
+      await stopServer(served);
+      await reload(page);
+      await page.press('Space');
+      await page.press('Enter');
+      await page.waitFrames(20);
+      const playing = await shot(page, 'offline-play');
+      expectBright(playing, 'the heads-up text with no server', 60, 20, 10, 180, 40);
+      expect(countPixels(playing, 384, 284, 32, 32).lit >= 60, 'no ship at the centre with no server');
+    } finally {
+      await stopServer(served);
+      fs.rmSync(folder, {recursive: true, force: true});
+    }
+  },
+
+  // A new version on the server: after a reload the page is the new one, all of it (its
+  // script too), and only its files are kept. One put in place only half (the script still
+  // the old one) is never taken: the old version plays on, whole.
+  async newVersion(context) {
+    for (const halfPlaced of [false, true]) {
+      const what = halfPlaced ? 'a version put in place only half' : 'a new version';
+      const {browserContextId} = await context.browser.send('Target.createBrowserContext');
+      const round = {...context, browserContextId, pages: []};
+      const folder = copyServedFiles();
+      let served = await startServerOn(folder, 0);
+      try {
+        const page = await openKeptGame(round, served.address);
+        const workers = [];
+        context.browser.listeners.push((message) => {
+          if (message.sessionId === page.sessionId && message.method === 'ServiceWorker.workerVersionUpdated') {
+            workers.push(...message.params.versions.map((version) => version.status));
+          }
+        });
+        await page.send('ServiceWorker.enable');
+        const old = await page.evaluate('Module.build');
+        expect(old === workerVersion(fs.readFileSync(path.join(folder, 'sw.js'), 'utf8')),
+               `the page says version ${old}, its worker ${workerVersion(fs.readFileSync(path.join(folder, 'sw.js'), 'utf8'))}`);
+        const next = makeNewVersion(folder, halfPlaced);
+        await reload(page);
+        let seen = null;
+        if (halfPlaced) {
+          // The new worker's install fails; the page then loads once more.
+          for (const end = Date.now() + 30000; !workers.includes('redundant');) {
+            expect(Date.now() < end, `${what}: the new worker's install never ended (${workers.join(', ')})`);
+            await sleep(100);
+          }
+          await reload(page);
+        }
+        // The page hands over to the new version before it has been played, and loads anew.
+        for (const end = Date.now() + 30000;;) {
+          seen = await page.evaluate('typeof Module === "object" && Module.framesShown >= 10 && ' +
+                                     '[Module.build, window.vorrakaiScriptOf || "old"]').catch(() => null);
+          if (seen && (halfPlaced || seen[0] === next)) break;
+          expect(Date.now() < end, `${what}: the page is still version ${JSON.stringify(seen)}`);
+          await sleep(100);
+        }
+        const expected = halfPlaced ? [old, 'old'] : [next, 'next'];
+        expect(JSON.stringify(seen) === JSON.stringify(expected),
+               `${what}: the page is version ${seen[0]} with the script of ${seen[1]}, expected ${expected}`);
+        const kept = Object.keys(await keptFiles(page));
+        expect(JSON.stringify(kept) === JSON.stringify([`vorrakai-${expected[0]}`]), `${what}: the caches are ${kept}`);
+        await page.press('Space');
+        await page.press('Enter');
+        await page.waitFrames(20);
+        expectBright(await shot(page, `new-version-play-${halfPlaced ? 'half' : 'whole'}`),
+                     `${what}: the heads-up text`, 60, 20, 10, 180, 40);
+      } finally {
+        context.pages.push(...round.pages);
+        await context.browser.send('Target.disposeBrowserContext', {browserContextId}).catch(() => {});
+        await stopServer(served);
+        fs.rmSync(folder, {recursive: true, force: true});
+      }
+    }
   },
 };
 
