@@ -85,7 +85,7 @@ function(VorrakaiWebPage target source)
         -sMINIFY_HTML=0
         "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html"
         "SHELL:--post-js ${CMAKE_SOURCE_DIR}/web/page.js"
-        -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain']
+        -sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','callMain','ccall']
         -sEXIT_RUNTIME=0)
     # (The worker and the files it lists are linked again for too: the worker must name them
     # as they are.)

@@ -4,6 +4,8 @@
 
 #ifdef __EMSCRIPTEN__
 #include "platform/internal/web_page.h"
+#include "platform/keyboard.h"
+#include "platform/touch.h"
 
 #include <emscripten.h>
 #include <sys/stat.h>
@@ -74,6 +76,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_file_change_ended(int ticket) {
     const TChangeInFlight ended = std::move(inFlight->second);
     changesInFlight.erase(inFlight);
     if (ended.next) StartChange(ended.path, ended.next);
+}
+
+// The page's touch controls (web/page.js), between frames, like the keyboard's events: the
+// game reads them through the pads and the key table, as it reads every other input.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_touch_pad(unsigned buttons, float stickX, float stickY) {
+    SetTouchPad(buttons, stickX, stickY);
+}
+
+// A tap on the field, in the canvas's pixels.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_touch_tap(int x, int y) { NoteTap(x, y); }
+
+// What the phone's own keyboard typed into the page's text field: the text as typed, and
+// Backspace and Enter as presses of those keys.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_touch_type(const char* text) { TypeText(text); }
+extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_touch_key(int code) {
+    if (code == VK_BACK || code == VK_RETURN) HitKey(code);
 }
 
 bool RunsInBrowser() { return true; }

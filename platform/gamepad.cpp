@@ -3,6 +3,7 @@
 #include "platform/gamepad.h"
 
 #include "platform/internal/gamepad_events.h"
+#include "platform/touch.h"
 
 #include <SDL.h>
 
@@ -27,6 +28,9 @@ bool started = false;
 std::vector<TController> pads;
 TPadHits pendingHits{};
 bool padRemoved = false;
+// The page's touch pad (platform/touch.h): its buttons held, a bit per TPadButton, and its stick.
+unsigned touchButtons = 0;
+float touchStickX = 0.0f, touchStickY = 0.0f;
 
 // clang-format off
 constexpr SDL_GameControllerButton kSdlButtons[kPadButtonCount] = {
@@ -117,9 +121,20 @@ TPadHits TakePadHits() {
     return hits;
 }
 
+void SetTouchPad(unsigned buttons, float stickX, float stickY) {
+    for (int index = 0; index < kPadButtonCount; ++index) {
+        const unsigned bit = 1u << index;
+        if ((buttons & bit) && !(touchButtons & bit)) ++pendingHits[index];
+    }
+    touchButtons = buttons;
+    touchStickX = std::clamp(stickX, -1.0f, 1.0f);
+    touchStickY = std::clamp(stickY, -1.0f, 1.0f);
+}
+
 bool PadButtonDown(TPadButton button) {
     const int index = static_cast<int>(button);
     if (index < 0 || index >= kPadButtonCount) return false;
+    if (touchButtons & (1u << index)) return true;
     return std::any_of(pads.begin(), pads.end(), [index](const TController& pad) {
         return SDL_GameControllerGetButton(pad.get(), kSdlButtons[index]) != 0;
     });
@@ -129,7 +144,7 @@ float PadAxis(TPadAxis axis) {
     const int index = static_cast<int>(axis);
     if (index < 0 || index >= static_cast<int>(TPadAxis::Count)) return 0.0f;
     const bool trigger = axis == TPadAxis::LeftTrigger || axis == TPadAxis::RightTrigger;
-    float strongest = 0.0f;
+    float strongest = axis == TPadAxis::LeftX ? touchStickX : (axis == TPadAxis::LeftY ? touchStickY : 0.0f);
     for (const TController& pad : pads) {
         const float value =
             std::clamp(SDL_GameControllerGetAxis(pad.get(), kSdlAxes[index]) / kAxisFullScale, -1.0f, 1.0f);

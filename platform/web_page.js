@@ -1,8 +1,8 @@
 // The page's side of the browser build's platform (platform/browser.cpp calls these): the
-// files in the page's storage, downloads, full screen, the end of play and the score server
-// the page came from. The storage is emscripten's IndexedDB file system mounted on the
-// working folder (web/page.js mounts it and reads it in before the game starts); each save
-// is written through to it at once, one file at a time, so that a save in one tab never
+// files in the page's storage, downloads, full screen, the end of play, the touch controls
+// the game's screen needs and the score server the page came from. The storage is
+// emscripten's IndexedDB file system mounted on the working folder (web/page.js mounts it
+// and reads it in before the game starts); each save is written through to it at once, one file at a time, so that a save in one tab never
 // removes what another tab has saved, and the game asks how the storage answered. A file
 // that another tab may be changing too (the high-score table) is read, changed and written
 // in one transaction of the storage.
@@ -167,6 +167,12 @@ mergeInto(LibraryManager.library, {
   vorrakai_note_frame_shown: function() {
     if (!Module['framesShown']) Module['firstFrameMs'] = performance.now();
     Module['framesShown'] = (Module['framesShown'] || 0) + 1;
+  },
+
+  // The set of touch controls the game's screen needs (platform/touch.h's TTouchControls).
+  vorrakai_show_touch_controls: function(controls) {
+    var names = ['none', 'menu', 'play', 'paused', 'prompt', 'name'];
+    if (Module['showTouchControls']) Module['showTouchControls'](names[controls] || 'none');
   },
 
   vorrakai_full_screen_on_next_key: function() {

@@ -49,3 +49,5 @@ void UpdateGameMenu() {
         }
     }
 }
+
+int GameMenuItemAt(int x, int y) { return MenuItemAt(kItems, kItemOptions, x, y); }

@@ -5,6 +5,10 @@
 #include "platform/keyboard.h"
 #include "state/game_values.h"
 
+namespace {
+constexpr int kMenuHighlightHeight = 45;
+}  // namespace
+
 void DrawMenuItems(std::span<const TMenuItem> items) {
     for (const TMenuItem& item : items) DrawCentredText(item.label, item.y);
 }
@@ -19,7 +23,19 @@ void DrawMenuHighlight(int itemY) {
     SetBlend(TBlend::Alpha);
     SetAlpha(0.3f);
     SetColor(0, 0, 255);
-    if (itemY >= 0) DrawRect(325, static_cast<float>(itemY), 160, 45);
+    if (itemY >= 0) DrawRect(325, static_cast<float>(itemY), 160, kMenuHighlightHeight);
+}
+
+int MenuItemAt(std::span<const TMenuItem> items, int first, int x, int y) {
+    // The highlight's box is 160 wide from 325; a finger may land this far either side.
+    constexpr int kLeft = 325 - 80, kRight = 325 + 160 + 80;
+    constexpr int kItemStep = 50;  // from one item's top to the next
+    if (x < kLeft || x >= kRight) return 0;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const int top = items[index].y - (kItemStep - kMenuHighlightHeight) / 2;
+        if (y >= top && y < top + kItemStep) return first + static_cast<int>(index);
+    }
+    return 0;
 }
 
 void MoveMenuChoice(int first, int last) {

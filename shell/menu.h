@@ -21,5 +21,10 @@ int MenuItemY(std::span<const TMenuItem> items, int first, int choice);
 // is not an item of the menu shown).
 void DrawMenuHighlight(int itemY);
 
+// The item a tap at (x, y) falls on, numbered as the choice is (from `first`), or 0 for
+// none: each item's row, the gap between items shared out, across the highlight's width and
+// some way beside it, so that a finger needs no aim finer than the words.
+int MenuItemAt(std::span<const TMenuItem> items, int first, int x, int y);
+
 // DOWN, then UP: menuChoice one item on or back, wrapping round first..last.
 void MoveMenuChoice(int first, int last);

@@ -5,6 +5,10 @@
 // the letter of a high-score name under the cursor and left/right move the cursor. Each
 // button makes only the key hits its screen reads, and presses made as the screen changes
 // are dropped with the keyboard's (shell/screen_handover.h).
+// A touch screen's controls are such a pad (platform/touch.h), told which controls each
+// screen needs; a tap on an item of the title or in-game menu becomes the arrows that
+// bring the highlight there, a frame each, and then ENTER, so that what the game reads is
+// still the keys a player could have pressed.
 #include "shell/pad_input.h"
 
 #include <array>
@@ -12,10 +16,13 @@
 #include "platform/display.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
+#include "platform/touch.h"
 #include "records/options_screen.h"
 #include "shell/flow.h"
+#include "shell/game_menu.h"
 #include "shell/screen_handover.h"
 #include "shell/ship_lost_screen.h"
+#include "shell/title_menu.h"
 #include "state/game_values.h"
 #include "state/pad_actions.h"
 
@@ -30,6 +37,9 @@ constexpr float kTriggerPull = 0.5f;
 int stickDirectionY = 0;
 int stickDirectionX = 0;
 std::array<bool, kKeyCodeCount> heldByPad{};
+// The menu item a tap chose, numbered as game.menuChoice, while the highlight is on its
+// way there; 0 for none.
+int tappedItem = 0;
 
 struct TStickSteps {
     int x = 0, y = 0;
@@ -141,6 +151,33 @@ void FeedMenus(const TPadHits& hits, const TStickSteps& stick, bool backLeaves) 
     if (backLeaves) Tap(VK_ESCAPE, Hits(hits, TPadButton::Back));
 }
 
+// A tap on a menu's item (found by `itemAt`): one arrow a frame towards it, then ENTER.
+void FollowMenuTap(bool tapped, const TTap& tap, int (*itemAt)(int, int)) {
+    if (tapped) tappedItem = itemAt(tap.x, tap.y);
+    if (tappedItem == 0) return;
+    if (game.menuChoice < tappedItem) {
+        HitKey(VK_DOWN);
+    } else if (game.menuChoice > tappedItem) {
+        HitKey(VK_UP);
+    } else {
+        HitKey(VK_RETURN);
+        tappedItem = 0;
+    }
+    NoteInputDevice(TInputDevice::Pad);
+}
+
+TTouchControls TouchControlsFor(TGameState state) {
+    switch (state) {
+        case STATE_TITLE:
+        case STATE_GAME_MENU:
+        case STATE_OPTIONS: return TTouchControls::Menu;
+        case STATE_PLAYING: return TTouchControls::Play;
+        case STATE_PAUSED: return TTouchControls::Paused;
+        case STATE_SHIP_LOST: return NameEntryShown() ? TTouchControls::Name : TTouchControls::Prompt;
+        default: return TTouchControls::None;
+    }
+}
+
 }  // namespace
 
 void FollowPadsAndFocus() {
@@ -153,17 +190,27 @@ void FollowPadsAndFocus() {
 
     // A new screen takes no press made for the one before it, the pad's included.
     const bool handedOver = HandOverKeysTo(ScreenNow());
+    ShowTouchControls(TouchControlsFor(game.state));
 
     // Taken every frame, whatever the state, so that no press waits for a later screen.
     const TPadHits hits = TakePadHits();
     const TStickSteps stick = TakeStickSteps();
+    TTap tap;
+    const bool tapped = TakeTap(tap);
+    if (handedOver || (game.state != STATE_TITLE && game.state != STATE_GAME_MENU)) tappedItem = 0;
     HoldShipControls(game.state == STATE_PLAYING);
     if (AnyPressed(hits, stick) || PadAxis(TPadAxis::RightTrigger) >= kTriggerPull) NoteInputDevice(TInputDevice::Pad);
     if (handedOver) return;
 
     switch (game.state) {
-        case STATE_TITLE: FeedMenus(hits, stick, false); break;
-        case STATE_GAME_MENU: FeedMenus(hits, stick, true); break;
+        case STATE_TITLE:
+            FeedMenus(hits, stick, false);
+            FollowMenuTap(tapped, tap, TitleMenuItemAt);
+            break;
+        case STATE_GAME_MENU:
+            FeedMenus(hits, stick, true);
+            FollowMenuTap(tapped, tap, GameMenuItemAt);
+            break;
         case STATE_OPTIONS: FeedMenus(hits, stick, OptionsReturnState() != STATE_TITLE); break;
         case STATE_PLAYING:
             Tap(keys[TControl::Fire], Hits(hits, TPadButton::A));
@@ -193,6 +240,9 @@ void ResetPadInput() {
         if (heldByPad[code]) SetPadHold(code, false);
     }
     heldByPad.fill(false);
+    tappedItem = 0;
+    SetTouchPad(0, 0.0f, 0.0f);
+    ForgetTap();
     FlushPads();
     TakeFocusLost();
 }

@@ -102,3 +102,5 @@ void UpdateTitleMenu() {
     }
     MoveMenuChoice(kItemStart, kItemExit);
 }
+
+int TitleMenuItemAt(int x, int y) { return MenuItemAt(kItems, kItemStart, x, y); }

@@ -9,3 +9,5 @@ void DrawTitleMenu();
 // ENTER acts on the highlighted item (a new game, the options screen, the end of the
 // program); UP and DOWN move the highlight round the three items.
 void UpdateTitleMenu();
+// The item a tap at (x, y) falls on, numbered as game.menuChoice, or 0 (shell/menu.h).
+int TitleMenuItemAt(int x, int y);

@@ -7,6 +7,10 @@
   var canvas = document.getElementById('canvas');
   var screen = document.getElementById('screen');
   var startNote = document.getElementById('start');
+  // A phone or a tablet is started by a touch.
+  if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) {
+    startNote.firstChild.textContent = 'Touch the screen to start';
+  }
   var endPage = document.getElementById('ended');
   var worldNote = document.getElementById('world');
   var sendBox = document.getElementById('send-scores');
@@ -14,6 +18,7 @@
   var worldNoteRoom = 32;
   var started = false;
   var fullScreenWanted = false;
+  var fullScreenAsked = false;
   var swallowedKey = null;
 
   // The game's folder is the page's storage, read in before the game starts. A browser
@@ -42,17 +47,24 @@
   // As on the desktop: scaled by one factor both ways, as large as fits, centred; sharp at
   // whole multiples, smoothed otherwise. The line under the game, when it shows, has its
   // room below the canvas, so that the page never scrolls.
+  // A phone held upright with the touch controls shown: the field at the top, and below it
+  // the room the controls take (px).
+  var controlsRoom = 250;
   function fitCanvas() {
     var room = worldNote.hidden ? 0 : worldNoteRoom;
-    var height = window.innerHeight - room;
+    upright = touchShown && window.innerHeight > window.innerWidth;
+    document.body.classList.toggle('upright', upright);
+    var height = window.innerHeight - room - (upright ? controlsRoom : 0);
     var scale = Math.min(window.innerWidth / 800, height / 600);
     if (!(scale > 0)) scale = 1;
     var screenHeight = Math.floor(600 * scale);
+    var middle = upright ? Math.floor(screenHeight / 2) : Math.floor(height / 2);
     screen.style.width = Math.floor(800 * scale) + 'px';
     screen.style.height = screenHeight + 'px';
-    screen.style.top = room ? Math.floor(height / 2) + 'px' : '';
+    screen.style.top = room || upright ? middle + 'px' : '';
     screen.style.fontSize = (18 * scale).toFixed(1) + 'px';
-    worldNote.style.top = Math.floor(height / 2) - Math.floor(screenHeight / 2) + screenHeight + 'px';
+    worldNote.style.top = middle - Math.floor(screenHeight / 2) + screenHeight + 'px';
+    document.getElementById('touch').style.setProperty('--field-bottom', screen.getBoundingClientRect().bottom + room + 'px');
     canvas.classList.toggle('sharp', scale === Math.floor(scale));
   }
   window.addEventListener('resize', fitCanvas);
@@ -64,6 +76,7 @@
   }
   function goFullScreen() {
     fullScreenWanted = false;
+    fullScreenAsked = true;
     var page = document.documentElement;
     if (page.requestFullscreen && !document.fullscreenElement) page.requestFullscreen().catch(function() {});
   }
@@ -79,7 +92,8 @@
   var browserKeys = ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'PageUp', 'PageDown', 'Home',
                      'End', 'Tab', 'Backspace', 'F2', 'Enter'];
   window.addEventListener('keydown', function(event) {
-    if (endPage.style.display === 'flex') return;
+    if (endPage.style.display === 'flex' || event.target === nameField) return;
+    showTouch(false);
     if (!started) {
       // The first key starts the page: sound may begin now. It is not a key of the game's.
       swallowedKey = event.code;
@@ -107,6 +121,209 @@
   });
 
   Module['fullScreenOnNextKey'] = function() { fullScreenWanted = true; };
+
+  // --- Touch ---
+  // The page's controls over or beside the field, for a phone or a tablet: the page turns
+  // touches into a pad's buttons and stick, and taps on the field, and hands them to the
+  // game (platform/browser.cpp), which reads them as it reads a pad, through the same
+  // keys a replay records. The game says which controls its screen needs
+  // (Module.showTouchControls); several fingers at once each keep their own control.
+  var touchLayer = document.getElementById('touch');
+  var stick = document.getElementById('stick');
+  var knob = document.getElementById('knob');
+  var nameField = document.getElementById('name-field');
+  var controlSets = Array.prototype.slice.call(touchLayer.querySelectorAll('[data-for]'));
+  var touchShown = false;
+  var touchControls = 'none';
+  var fingers = {};  // by touch identifier: {kind: 'button' | 'stick' | 'field' | 'keyboard', ...}
+  // Where a tap may wander and still be one (CSS px).
+  var tapSlack = 24;
+  var upright = false;
+
+  function callGame(name, types, values) {
+    if (!Module['calledRun']) return;
+    Module['ccall'](name, null, types, values);
+  }
+  function sendPad() {
+    var buttons = 0, x = 0, y = 0;
+    for (var id in fingers) {
+      var finger = fingers[id];
+      if (finger.kind === 'button') buttons |= 1 << finger.bit;
+      if (finger.kind === 'stick') {
+        x = finger.x;
+        y = finger.y;
+      }
+    }
+    knob.style.transform = 'translate(' + x * 40 + 'px, ' + y * 40 + 'px)';
+    callGame('vorrakai_touch_pad', ['number', 'number', 'number'], [buttons >>> 0, x, y]);
+  }
+  function letGoOfAll() {
+    for (var id in fingers) if (fingers[id].element) fingers[id].element.classList.remove('down');
+    fingers = {};
+    sendPad();
+  }
+  function showTouch(shown) {
+    if (shown === touchShown) return;
+    touchShown = shown;
+    touchLayer.hidden = !shown;
+    if (!shown) {
+      letGoOfAll();
+      nameField.blur();
+    }
+    fitCanvas();
+    if (shown) watchPads();
+  }
+  function showControls() {
+    for (var i = 0; i < controlSets.length; ++i) {
+      controlSets[i].hidden = controlSets[i].dataset.for.split(' ').indexOf(touchControls) < 0;
+    }
+  }
+  Module['showTouchControls'] = function(controls) {
+    if (controls === touchControls) return;
+    touchControls = controls;
+    // A finger on a control of the screen before lets go of it.
+    letGoOfAll();
+    if (controls !== 'name') {
+      nameField.blur();
+      nameField.value = '';
+    }
+    showControls();
+  };
+  showControls();
+
+  function stickLean(finger, touch) {
+    var box = stick.getBoundingClientRect();
+    var radius = box.width / 2;
+    var x = (touch.clientX - box.left - radius) / radius, y = (touch.clientY - box.top - radius) / radius;
+    var length = Math.sqrt(x * x + y * y);
+    if (length > 1) {
+      x /= length;
+      y /= length;
+    }
+    finger.x = x;
+    finger.y = y;
+  }
+  // A tap on the field: on a menu, the game finds the item under it; on a prompt it is OK.
+  function tapField(touch) {
+    var box = canvas.getBoundingClientRect();
+    var x = Math.floor((touch.clientX - box.left) / box.width * 800);
+    var y = Math.floor((touch.clientY - box.top) / box.height * 600);
+    if (x < 0 || y < 0 || x >= 800 || y >= 600) return;
+    if (touchControls === 'menu') callGame('vorrakai_touch_tap', ['number', 'number'], [x, y]);
+    if (touchControls === 'prompt') {
+      fingers.tap = {kind: 'button', bit: 0};
+      sendPad();
+      delete fingers.tap;
+      sendPad();
+    }
+  }
+
+  window.addEventListener('touchstart', function(event) {
+    if (event.target === nameField) return;
+    event.preventDefault();
+    var first = !touchShown;
+    showTouch(true);
+    if (!started) {
+      // The first touch starts the page, as the first key does, and is not the game's.
+      begin();
+      return;
+    }
+    if (first) return;
+    for (var i = 0; i < event.changedTouches.length; ++i) {
+      var touch = event.changedTouches[i];
+      var under = document.elementFromPoint(touch.clientX, touch.clientY);
+      var button = under && under.closest('[data-pad]');
+      var finger;
+      if (button) {
+        finger = {kind: 'button', bit: Number(button.dataset.pad), element: button};
+        button.classList.add('down');
+      } else if (under && under.closest('#type-name')) {
+        finger = {kind: 'keyboard'};
+      } else if (under && under.closest('#stick')) {
+        finger = {kind: 'stick', x: 0, y: 0, element: stick};
+        stickLean(finger, touch);
+      } else {
+        finger = {kind: 'field', x: touch.clientX, y: touch.clientY};
+      }
+      fingers[touch.identifier] = finger;
+    }
+    sendPad();
+  }, {capture: true, passive: false});
+  window.addEventListener('touchmove', function(event) {
+    if (event.target === nameField) return;
+    event.preventDefault();
+    for (var i = 0; i < event.changedTouches.length; ++i) {
+      var touch = event.changedTouches[i], finger = fingers[touch.identifier];
+      if (!finger) continue;
+      if (finger.kind === 'stick') stickLean(finger, touch);
+      if (finger.kind === 'field' && Math.abs(touch.clientX - finger.x) + Math.abs(touch.clientY - finger.y) > tapSlack) {
+        finger.kind = 'moved';
+      }
+    }
+    sendPad();
+  }, {capture: true, passive: false});
+  function touchEnded(event) {
+    if (event.target === nameField) return;
+    event.preventDefault();
+    // Full screen where the browser allows it, which is at the end of a touch, once.
+    if (!fullScreenAsked || fullScreenWanted) goFullScreen();
+    for (var i = 0; i < event.changedTouches.length; ++i) {
+      var touch = event.changedTouches[i], finger = fingers[touch.identifier];
+      if (!finger) continue;
+      delete fingers[touch.identifier];
+      if (finger.element) finger.element.classList.remove('down');
+      if (finger.kind === 'field' && event.type === 'touchend') tapField(touch);
+      // The phone's keyboard opens only for a field focused during the touch.
+      if (finger.kind === 'keyboard' && event.type === 'touchend') nameField.focus();
+    }
+    sendPad();
+  }
+  window.addEventListener('touchend', touchEnded, {capture: true, passive: false});
+  window.addEventListener('touchcancel', touchEnded, {capture: true, passive: false});
+
+  // The phone's own keyboard types into the name field: what it adds is typed into the
+  // game's name, what it takes away is Backspace, and Enter keeps the name. Its keys are
+  // not the game's keys too.
+  var typedSoFar = '';
+  nameField.addEventListener('input', function() {
+    var now = nameField.value;
+    if (now.indexOf(typedSoFar) === 0) {
+      if (now.length > typedSoFar.length) callGame('vorrakai_touch_type', ['string'], [now.slice(typedSoFar.length)]);
+    } else {
+      for (var gone = typedSoFar.length - now.length; gone > 0; --gone) callGame('vorrakai_touch_key', ['number'], [8]);
+    }
+    typedSoFar = now;
+  });
+  nameField.addEventListener('focus', function() {
+    nameField.value = typedSoFar = '';
+  });
+  ['keydown', 'keypress', 'keyup'].forEach(function(type) {
+    nameField.addEventListener(type, function(event) {
+      event.stopPropagation();
+      if (type !== 'keydown') return;
+      if (event.key === 'Enter') {
+        event.preventDefault();
+        callGame('vorrakai_touch_key', ['number'], [13]);
+        nameField.blur();
+      } else if (event.key === 'Backspace' && !nameField.value) {
+        callGame('vorrakai_touch_key', ['number'], [8]);
+      }
+    });
+  });
+
+  // A pad used hides the controls, as a key does.
+  function watchPads() {
+    if (!touchShown) return;
+    var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    for (var i = 0; i < pads.length; ++i) {
+      var pad = pads[i];
+      if (!pad) continue;
+      for (var b = 0; b < pad.buttons.length; ++b) {
+        if (pad.buttons[b].pressed) return showTouch(false);
+      }
+    }
+    requestAnimationFrame(watchPads);
+  }
 
   Module['showEndOfPlay'] = function() {
     if (document.fullscreenElement && document.exitFullscreen) document.exitFullscreen().catch(function() {});

@@ -492,6 +492,101 @@ async function reload(page) {
                      'the title after a reload');
 }
 
+// --- Touch ---
+
+// Loads the touch page again and starts it with a touch, as openTouchGame does.
+async function reloadTouchGame(page) {
+  await reload(page);
+  await page.tap(page.gameArea.x + 5, 10);
+  await page.waitFor('!document.getElementById("touch").hidden', 5, 'the touch controls after the reload');
+}
+
+// A fresh page of the game on a phone of `width` x `height` CSS pixels with a touch screen,
+// started by a first touch on the field: its controls then show. `page.gameArea` is the
+// canvas, taken at the scale that gives the game's 800 x 600.
+async function openTouchGame(context, width, height) {
+  const page = await context.browser.newPage(context.browserContextId);
+  context.pages.push(page);
+  await page.send('Emulation.setDeviceMetricsOverride', {width, height, deviceScaleFactor: 1, mobile: true});
+  await page.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});
+  await page.navigate(context.address);
+  await page.waitFor('typeof Module === "object" && Module.framesShown >= 10', 30, 'the title to show');
+  await page.tap(width / 2, 10);
+  await page.waitFor('getComputedStyle(document.getElementById("start")).display === "none" && ' +
+                     '!document.getElementById("touch").hidden', 5, 'the first touch to start the page');
+  const [x, y, w, h] = await page.evaluate('(() => { const r = document.getElementById("canvas").getBoundingClientRect(); ' +
+                                           'return [r.left, r.top, r.width, r.height]; })()');
+  page.gameArea = {x, y, width: w, height: w * 600 / 800, scale: 800 / w};
+  return page;
+}
+
+// A point of the field (the game's pixels) on the page.
+const fieldPoint = (page, x, y) => [page.gameArea.x + x * page.gameArea.width / 800,
+                                    page.gameArea.y + y * page.gameArea.height / 600];
+
+// The middle of the touch control shown with this text (or aria-label), and its box.
+async function control(page, text) {
+  const found = await page.evaluate(`(() => {
+    for (const element of document.querySelectorAll('#touch .control')) {
+      const r = element.getBoundingClientRect();
+      const name = element.getAttribute('aria-label') || element.textContent.trim() || element.id;
+      if (r.width > 0 && name === ${JSON.stringify(text)}) return [r.left + r.width / 2, r.top + r.height / 2, r.width, r.height];
+    }
+    return null;
+  })()`);
+  expect(found, `no touch control "${text}" shows`);
+  return found;
+}
+
+async function tapControl(page, text) {
+  const [x, y] = await control(page, text);
+  await page.tap(x, y);
+}
+
+// Every touch control shown is at least 44 CSS pixels each way and inside the page; none
+// covers the field when the phone stands upright; the page does not scroll. The names of
+// those shown.
+async function expectControlsFit(page, what, {besideField}) {
+  const seen = await page.evaluate(`(() => {
+    const field = document.getElementById('canvas').getBoundingClientRect();
+    const shown = [];
+    for (const element of document.querySelectorAll('#touch .control')) {
+      const r = element.getBoundingClientRect();
+      if (r.width === 0) continue;
+      shown.push({name: element.getAttribute('aria-label') || element.textContent.trim(), box: [r.left, r.top, r.width, r.height],
+                  overField: r.left < field.right && r.right > field.left && r.top < field.bottom && r.bottom > field.top});
+    }
+    return {shown, width: innerWidth, height: innerHeight,
+            scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth};
+  })()`);
+  expect(!seen.scrolls, `${what}: the page scrolls`);
+  for (const {name, box: [x, y, w, h], overField} of seen.shown) {
+    expect(w >= 44 && h >= 44, `${what}: the control "${name}" is ${w} x ${h}`);
+    expect(x >= 0 && y >= 0 && x + w <= seen.width && y + h <= seen.height, `${what}: the control "${name}" is at ${[x, y, w, h]}`);
+    expect(!(besideField && overField), `${what}: the control "${name}" covers the field`);
+  }
+  return seen.shown.map(({name}) => name);
+}
+
+// The ship's square at the middle of the field.
+function shipSquare(picture, size = 96) {
+  const part = {width: size, height: size, pixels: Buffer.alloc(size * size * 4)};
+  const left = 400 - size / 2, top = 300 - size / 2;
+  for (let row = 0; row < size; ++row)
+    picture.pixels.copy(part.pixels, row * size * 4, ((top + row) * 800 + left) * 4, ((top + row) * 800 + left + size) * 4);
+  return part;
+}
+
+// The ship lost by holding the Shield control until the meter runs dry (and the field's
+// heat), to the screen after it.
+async function loseShipByTouch(page) {
+  const [x, y] = await control(page, 'Shield');
+  await page.fingerDown(1, x, y);
+  await page.waitFrames(150);
+  await page.fingerUp(1);
+  await page.waitFrames(30);
+}
+
 const scenarios = {
   // The title shows within moments of loading, under the page's own "Press any key", and
   // the page names nothing of how it was made.
@@ -992,6 +1087,104 @@ const scenarios = {
         fs.rmSync(folder, {recursive: true, force: true});
       }
     }
+  },
+  // A phone on its side (844 x 390) with a touch screen: the first touch shows the controls
+  // beside the field; a tap on Start starts a game; two fingers turn the ship with the stick
+  // while Fire fires; Shield raises the shield; Pause pauses and resumes; a ship lost by
+  // overheating is continued with a tap; the last one's high score gets its name from the
+  // letter picker, and the table has it; a key hides the controls.
+  async touchPlay(context) {
+    const page = await openTouchGame(context, 844, 390);
+    expect(JSON.stringify(page.gameArea) === JSON.stringify({x: 162, y: 0, width: 520, height: 390, scale: 800 / 520}),
+           `the field on the phone is at ${JSON.stringify(page.gameArea)}, expected 520 x 390 in the middle`);
+    const onTitle = await expectControlsFit(page, 'the title', {besideField: true});
+    expect(JSON.stringify(onTitle.sort()) === JSON.stringify(['Back', 'OK', 'Stick']), `the title's controls: ${onTitle}`);
+    await writeStored(page, 'highscores.dat', highScoreBytes(tableBelowZero));
+    await reloadTouchGame(page);
+
+    await page.tap(...fieldPoint(page, 400, 222));  // Start
+    await page.waitFrames(20);
+    expectBright(await shot(page, 'touch-play'), 'the heads-up text after a tap on Start', 60, 20, 10, 180, 40);
+    const inPlay = await expectControlsFit(page, 'in play', {besideField: true});
+    expect(JSON.stringify(inPlay.sort()) === JSON.stringify(['Fire', 'Menu', 'Pause', 'Shield', 'Stick']), `the controls in play: ${inPlay}`);
+
+    // Two fingers: the stick pushed left, and Fire pressed while it is held.
+    const still = await shot(page, 'touch-still');
+    const [stickX, stickY, stickWidth] = await control(page, 'Stick');
+    const [fireX, fireY] = await control(page, 'Fire');
+    await page.fingerDown(1, stickX, stickY);
+    await page.fingerMove(1, stickX - stickWidth / 2, stickY);
+    await page.waitFrames(10);
+    // What changes round the ship (not on it: it turns) in two frames, without and with a
+    // press of Fire: a missile leaving it.
+    const aroundShip = (before, after) => differingPixels(shipSquare(before, 400), shipSquare(after, 400)) -
+                                          differingPixels(shipSquare(before), shipSquare(after));
+    const beforeIdle = await shot(page, 'touch-turning');
+    await page.waitFrames(2);
+    const idle = aroundShip(beforeIdle, await shot(page, 'touch-turning-later'));
+    let fired = 0;
+    for (let press = 0; press < 3; ++press) {
+      const before = await shot(page, `touch-before-fire-${press}`);
+      await page.fingerDown(2, fireX, fireY);
+      await page.waitFrames(2);
+      fired = Math.max(fired, aroundShip(before, await shot(page, `touch-fire-${press}`)));
+      await page.fingerUp(2);
+      await page.waitFrames(2);
+    }
+    await page.fingerUp(1);
+    await page.waitFrames(2);
+    const turned = await shot(page, 'touch-turned');
+    expect(differingPixels(shipSquare(still), shipSquare(turned)) > 50, 'the stick did not turn the ship');
+    expect(fired > idle + 5, `no missile flew from the turning ship (${fired} pixels changed round it with Fire, ${idle} without)`);
+
+    // The shield, held: more of the ship's square is lit.
+    const [shieldX, shieldY] = await control(page, 'Shield');
+    const bare = countPixels(await shot(page, 'touch-no-shield'), 352, 252, 96, 96).lit;
+    await page.fingerDown(3, shieldX, shieldY);
+    await page.waitFrames(5);
+    const shielded = countPixels(await shot(page, 'touch-shield'), 352, 252, 96, 96).lit;
+    await page.fingerUp(3);
+    expect(shielded > bare + 100, `the shield did not show (${bare} lit pixels without, ${shielded} with)`);
+
+    // Pause pauses (the game asks for the paused screen's controls: Pause alone); Pause
+    // again goes back to play.
+    await tapControl(page, 'Pause');
+    await page.waitFrames(3);
+    const paused = await expectControlsFit(page, 'paused', {besideField: true});
+    expect(JSON.stringify(paused) === JSON.stringify(['Pause']), `the controls when paused: ${paused}`);
+    await shot(page, 'touch-paused');
+    await tapControl(page, 'Pause');
+    await page.waitFrames(3);
+    const resumed = await expectControlsFit(page, 'resumed', {besideField: true});
+    expect(resumed.includes('Fire'), `the controls after Pause again: ${resumed}`);
+
+    // A lost ship: a tap on the field goes on with the next.
+    await loseShipByTouch(page);
+    const lost = await shot(page, 'touch-ship-lost');
+    expect(countPixels(lost, 384, 284, 32, 32).lit < 60, 'the ship is still there after overheating');
+    await page.tap(...fieldPoint(page, 400, 400));
+    await page.waitFrames(20);
+    expect(countPixels(await shot(page, 'touch-continued'), 384, 284, 32, 32).lit >= 60, 'no ship after a tap on the prompt');
+
+    // The last ship lost: the name from the letter picker (up twice: B; right; up: A), OK.
+    await loseShipByTouch(page);
+    await page.tap(...fieldPoint(page, 400, 400));
+    await page.waitFrames(20);
+    await loseShipByTouch(page);
+    const picking = await expectControlsFit(page, 'the name entry', {besideField: true});
+    for (const name of ['Next letter', 'Next letter', 'Cursor right', 'Next letter']) await tapControl(page, name);
+    await shot(page, 'touch-name');
+    expect(picking.includes('OK') && picking.includes('Keyboard'), `the name entry's controls: ${picking}`);
+    await tapControl(page, 'OK');
+    const names = (bytes) => (parseHighScores(bytes) ?? []).map(([, name]) => name);
+    const stored = await waitForStored(page, 'highscores.dat', (bytes) => names(bytes).includes('BA'), 10);
+    expect(names(stored).includes('BA'), `the table after the name entry: ${JSON.stringify(parseHighScores(stored))}`);
+    await page.waitFrames(10);
+    await shot(page, 'touch-table');
+
+    // A key: the controls go.
+    await page.press('Down');
+    expect(await page.evaluate('document.getElementById("touch").hidden'), 'the touch controls stayed after a key');
   },
 };
 

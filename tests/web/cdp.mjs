@@ -227,15 +227,42 @@ export class Page {
     }
   }
 
+  // Fingers on a touch screen (Emulation.setTouchEmulationEnabled): each by its own id, at a
+  // point of the page (CSS pixels); the others stay where they are.
+  async fingerDown(id, x, y) {
+    this.fingers ??= new Map();
+    this.fingers.set(id, {x, y, id});
+    await this.sendFingers('touchStart');
+  }
+  async fingerMove(id, x, y) {
+    this.fingers.set(id, {x, y, id});
+    await this.sendFingers('touchMove');
+  }
+  async fingerUp(id) {
+    this.fingers.delete(id);
+    await this.sendFingers(this.fingers.size ? 'touchMove' : 'touchEnd');
+  }
+  async sendFingers(type) {
+    await this.send('Input.dispatchTouchEvent', {type, touchPoints: type === 'touchEnd' ? [] : [...this.fingers.values()]});
+  }
+  // A finger put down and lifted a few game frames later, as a tap.
+  async tap(x, y, id = 9) {
+    await this.fingerDown(id, x, y);
+    await this.waitFrames(3);
+    await this.fingerUp(id);
+    await this.waitFrames(3);
+  }
+
   async hold(name, frames) {
     await this.key(name, 'keyDown');
     await this.waitFrames(frames);
     await this.key(name, 'keyUp');
   }
 
-  // The page as shown, or the part of it in `clip` ({x, y, width, height} in CSS pixels).
+  // The page as shown, or the part of it in `clip` ({x, y, width, height} in CSS pixels, and
+  // the scale to take it at, 1 unless it says).
   async screenshot(clip = undefined) {
-    const {data} = await this.send('Page.captureScreenshot', {format: 'png', ...(clip ? {clip: {...clip, scale: 1}} : {})});
+    const {data} = await this.send('Page.captureScreenshot', {format: 'png', ...(clip ? {clip: {scale: 1, ...clip}} : {})});
     return Buffer.from(data, 'base64');
   }
 }
