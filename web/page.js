@@ -51,11 +51,16 @@
   // the room the controls take (px).
   var controlsRoom = 250;
   function fitCanvas() {
+    // The page's own size, not window.innerWidth: a phone's browser that has zoomed the
+    // page out (to show a canvas wider than the screen, say) reports a wider window there,
+    // and the field would be fitted to that and stay too wide once the zoom comes back.
+    var pageWidth = document.documentElement.clientWidth || window.innerWidth;
+    var pageHeight = document.documentElement.clientHeight || window.innerHeight;
     var room = worldNote.hidden ? 0 : worldNoteRoom;
-    upright = touchShown && window.innerHeight > window.innerWidth;
+    upright = touchShown && pageHeight > pageWidth;
     document.body.classList.toggle('upright', upright);
-    var height = window.innerHeight - room - (upright ? controlsRoom : 0);
-    var scale = Math.min(window.innerWidth / 800, height / 600);
+    var height = pageHeight - room - (upright ? controlsRoom : 0);
+    var scale = Math.min(pageWidth / 800, height / 600);
     if (!(scale > 0)) scale = 1;
     var screenHeight = Math.floor(600 * scale);
     var middle = upright ? Math.floor(screenHeight / 2) : Math.floor(height / 2);
@@ -68,6 +73,17 @@
     canvas.classList.toggle('sharp', scale === Math.floor(scale));
   }
   window.addEventListener('resize', fitCanvas);
+  // Full screen, and a phone turned, change the page's size; some browsers tell it only by
+  // these, or tell resize before the new size is in place: fitted again then, and once
+  // more a frame later. The touch controls read the field's place as it is shown, so they
+  // follow the field.
+  function refit() {
+    fitCanvas();
+    requestAnimationFrame(fitCanvas);
+  }
+  document.addEventListener('fullscreenchange', refit);
+  window.addEventListener('orientationchange', refit);
+  if (window.visualViewport) window.visualViewport.addEventListener('resize', refit);
   fitCanvas();
 
   function resumeSound() {

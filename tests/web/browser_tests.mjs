@@ -544,9 +544,9 @@ async function tapControl(page, text) {
 }
 
 // Every touch control shown is at least 44 CSS pixels each way and inside the page; none
-// covers the field when the phone stands upright; the page does not scroll. The names of
-// those shown.
-async function expectControlsFit(page, what, {besideField}) {
+// covers the field (`besideField`), or each is wholly below it (`belowField`, a phone held
+// upright); the page does not scroll. The names of those shown.
+async function expectControlsFit(page, what, {besideField, belowField = false}) {
   const seen = await page.evaluate(`(() => {
     const field = document.getElementById('canvas').getBoundingClientRect();
     const shown = [];
@@ -554,16 +554,18 @@ async function expectControlsFit(page, what, {besideField}) {
       const r = element.getBoundingClientRect();
       if (r.width === 0) continue;
       shown.push({name: element.getAttribute('aria-label') || element.textContent.trim(), box: [r.left, r.top, r.width, r.height],
-                  overField: r.left < field.right && r.right > field.left && r.top < field.bottom && r.bottom > field.top});
+                  overField: r.left < field.right && r.right > field.left && r.top < field.bottom && r.bottom > field.top,
+                  belowField: r.top >= field.bottom});
     }
     return {shown, width: innerWidth, height: innerHeight,
             scrolls: document.documentElement.scrollHeight > innerHeight || document.documentElement.scrollWidth > innerWidth};
   })()`);
   expect(!seen.scrolls, `${what}: the page scrolls`);
-  for (const {name, box: [x, y, w, h], overField} of seen.shown) {
+  for (const {name, box: [x, y, w, h], overField, belowField: below} of seen.shown) {
     expect(w >= 44 && h >= 44, `${what}: the control "${name}" is ${w} x ${h}`);
     expect(x >= 0 && y >= 0 && x + w <= seen.width && y + h <= seen.height, `${what}: the control "${name}" is at ${[x, y, w, h]}`);
     expect(!(besideField && overField), `${what}: the control "${name}" covers the field`);
+    expect(!belowField || below, `${what}: the control "${name}" at ${[x, y, w, h]} is not below the field`);
   }
   return seen.shown.map(({name}) => name);
 }
@@ -1185,6 +1187,36 @@ const scenarios = {
     // A key: the controls go.
     await page.press('Down');
     expect(await page.evaluate('document.getElementById("touch").hidden'), 'the touch controls stayed after a key');
+  },
+  // A phone held upright (390 x 844) with a touch screen: the field across the top, every
+  // control below it, at least 44 pixels and on the screen, the stick round; the page
+  // neither scrolls nor zooms on a double tap; a tap on Start starts a game.
+  async touchPortrait(context) {
+    const page = await openTouchGame(context, 390, 844);
+    expect(JSON.stringify(page.gameArea) === JSON.stringify({x: 0, y: 0, width: 390, height: 292.5, scale: 800 / 390}),
+           `the upright phone's field is at ${JSON.stringify(page.gameArea)}, expected 390 wide at the top`);
+    const onTitle = await expectControlsFit(page, 'the title upright', {besideField: true, belowField: true});
+    expect(JSON.stringify(onTitle.sort()) === JSON.stringify(['Back', 'OK', 'Stick']), `the title's controls: ${onTitle}`);
+    expectBright(await shot(page, 'portrait-title'), 'the title "Vorrakai" upright', 100, 200, 100, 400, 45);
+    const stickShape = await page.evaluate('getComputedStyle(document.getElementById("stick")).borderRadius');
+    expect(stickShape === '50%', `the stick's corners are ${stickShape}, not round`);
+
+    // Two taps in a row on the empty page between the field and the controls: no zoom, no
+    // scrolling.
+    await page.fingerDown(9, 195, 500);
+    await page.fingerUp(9);
+    await page.fingerDown(9, 195, 500);
+    await page.fingerUp(9);
+    await page.waitFrames(10);
+    const view = await page.evaluate('[visualViewport.scale, scrollX, scrollY, visualViewport.offsetLeft, visualViewport.offsetTop]');
+    expect(JSON.stringify(view) === '[1,0,0,0,0]', `after a double tap the page is zoomed or moved: ${view}`);
+
+    await page.tap(...fieldPoint(page, 400, 222));  // Start
+    await page.waitFrames(20);
+    expectBright(await shot(page, 'portrait-play'), 'the heads-up text after a tap on Start upright', 60, 20, 10, 180, 40);
+    const inPlay = await expectControlsFit(page, 'in play upright', {besideField: true, belowField: true});
+    expect(JSON.stringify(inPlay.sort()) === JSON.stringify(['Fire', 'Menu', 'Pause', 'Shield', 'Stick']),
+           `the controls in play upright: ${inPlay}`);
   },
 };
 
