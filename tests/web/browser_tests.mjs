@@ -1110,34 +1110,42 @@ const scenarios = {
     const inPlay = await expectControlsFit(page, 'in play', {besideField: true});
     expect(JSON.stringify(inPlay.sort()) === JSON.stringify(['Fire', 'Menu', 'Pause', 'Shield', 'Stick']), `the controls in play: ${inPlay}`);
 
-    // Two fingers: the stick pushed left, and Fire pressed while it is held.
+    // Two fingers: the stick pushed left, and Fire pressed while it is held. The ship turns
+    // (pictures); and what the page hands the game, recorded as it goes, holds each press of
+    // Fire with the stick still leaning left (the game takes it as a pad's A, which the pad
+    // tests follow to the missile; a missile among drifting rocks is no steady picture).
+    // Chromium's touch emulation lifts the finger put down first when one of two is lifted,
+    // so both fingers go after each press, and the stick is held again for the next.
+    await page.evaluate(`(() => {
+      window.touchPadCalls = [];
+      const call = Module['ccall'];
+      Module['ccall'] = function(name, returns, types, values) {
+        if (name === 'vorrakai_touch_pad') window.touchPadCalls.push(Array.from(values));
+        return call.apply(this, arguments);
+      };
+    })()`);
     const still = await shot(page, 'touch-still');
     const [stickX, stickY, stickWidth] = await control(page, 'Stick');
     const [fireX, fireY] = await control(page, 'Fire');
-    await page.fingerDown(1, stickX, stickY);
-    await page.fingerMove(1, stickX - stickWidth / 2, stickY);
-    await page.waitFrames(10);
-    // What changes round the ship (not on it: it turns) in two frames, without and with a
-    // press of Fire: a missile leaving it.
-    const aroundShip = (before, after) => differingPixels(shipSquare(before, 400), shipSquare(after, 400)) -
-                                          differingPixels(shipSquare(before), shipSquare(after));
-    const beforeIdle = await shot(page, 'touch-turning');
-    await page.waitFrames(2);
-    const idle = aroundShip(beforeIdle, await shot(page, 'touch-turning-later'));
-    let fired = 0;
     for (let press = 0; press < 3; ++press) {
-      const before = await shot(page, `touch-before-fire-${press}`);
+      await page.fingerDown(1, stickX, stickY);
+      await page.fingerMove(1, stickX - stickWidth / 2, stickY);
+      await page.waitFrames(press === 0 ? 10 : 3);
       await page.fingerDown(2, fireX, fireY);
-      await page.waitFrames(2);
-      fired = Math.max(fired, aroundShip(before, await shot(page, `touch-fire-${press}`)));
-      await page.fingerUp(2);
-      await page.waitFrames(2);
+      await page.waitFrames(3);
+      page.fingers.clear();
+      await page.sendFingers('touchEnd');
+      await page.waitFrames(3);
     }
-    await page.fingerUp(1);
-    await page.waitFrames(2);
     const turned = await shot(page, 'touch-turned');
     expect(differingPixels(shipSquare(still), shipSquare(turned)) > 50, 'the stick did not turn the ship');
-    expect(fired > idle + 5, `no missile flew from the turning ship (${fired} pixels changed round it with Fire, ${idle} without)`);
+    const calls = await page.evaluate('window.touchPadCalls');
+    let firedTurning = 0, down = false;
+    for (const [buttons, x] of calls) {
+      if (buttons !== 0 && !down && x < -0.5) ++firedTurning;
+      down = buttons !== 0;
+    }
+    expect(firedTurning === 3, `Fire reached the game ${firedTurning} times with the stick leaning left, not 3: ${JSON.stringify(calls)}`);
 
     // The shield, held: more of the ship's square is lit.
     const [shieldX, shieldY] = await control(page, 'Shield');
@@ -1162,7 +1170,12 @@ const scenarios = {
 
     // A lost ship: a tap on the field goes on with the next.
     await loseShipByTouch(page);
-    const lost = await shot(page, 'touch-ship-lost');
+    // (What is left of the ship fades over a few frames more, the later it went.)
+    let lost = await shot(page, 'touch-ship-lost');
+    for (let look = 0; look < 20 && countPixels(lost, 384, 284, 32, 32).lit >= 60; ++look) {
+      await page.waitFrames(5);
+      lost = await shot(page, 'touch-ship-lost');
+    }
     expect(countPixels(lost, 384, 284, 32, 32).lit < 60, 'the ship is still there after overheating');
     await page.tap(...fieldPoint(page, 400, 400));
     await page.waitFrames(20);
