@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "bench/bench_world.h"
@@ -34,5 +35,12 @@ void TimeFrames(const char* name, const TWorldRecipe& recipe, int frames) {
 int main() {
     TimeFrames("heaviest", kStressWorld, 300);
     TimeFrames("ordinary", kOrdinaryWorld, 1000);
+    // The same frames drawn pixel by pixel, as before the vector paths: what they gained.
+    const std::string best = CanvasRasterPath();
+    if (best != "reference" && UseCanvasRasterPath("reference")) {
+        TimeFrames("heaviest-plain", kStressWorld, 300);
+        TimeFrames("ordinary-plain", kOrdinaryWorld, 1000);
+        UseCanvasRasterPath(best);
+    }
     return 0;
 }

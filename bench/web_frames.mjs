@@ -26,13 +26,20 @@ try {
     });
   }
   browser = await Browser.launch();
-  const bench = await browser.newPage();
-  await bench.navigate(address + 'bench/vorrakai_frame_times.html');
-  await bench.waitFor('document.body && /ordinary median_ms/.test(document.body.innerText + " " + ' +
-                      '(document.getElementById("output") ? document.getElementById("output").value : ""))',
-                      600, 'the benchmark page to finish');
-  for (const line of bench.console) if (/median_ms/.test(line)) console.log(line.trim());
-  await browser.send('Target.closeTarget', {targetId: bench.targetId});
+  // The frames as this machine's processor runs them, then with Chromium slowing it four
+  // times over, about a phone's: those lines are the world's name with "-slowed4x" after it.
+  for (const [rate, suffix] of [[1, ''], [4, '-slowed4x']]) {
+    const bench = await browser.newPage();
+    if (rate !== 1) await bench.send('Emulation.setCPUThrottlingRate', {rate});
+    await bench.navigate(address + 'bench/vorrakai_frame_times.html');
+    await bench.waitFor('document.body && /ordinary median_ms/.test(document.body.innerText + " " + ' +
+                        '(document.getElementById("output") ? document.getElementById("output").value : ""))',
+                        600 * rate, 'the benchmark page to finish');
+    for (const line of bench.console) {
+      if (/median_ms/.test(line)) console.log(line.trim().replace(/^(\S+)/, `$1${suffix}`));
+    }
+    await browser.send('Target.closeTarget', {targetId: bench.targetId});
+  }
 
   for (let load = 0; load < loads; ++load) {
     const page = await browser.newPage();

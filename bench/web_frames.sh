@@ -4,8 +4,9 @@
 # time from loading the page to the first title picture. Needs build/ (./test or
 # `cmake --build build --target vorrakai_frame_times`) and build-web/ (./play --web).
 #   bench/web_frames.sh [RUNS]    (3 runs of each by default)
-# Each run prints the native lines, the browser's, and the browser ÷ native ratio of each
-# frame's median and 99th percentile. A run that fails is said, the next one goes on, and
+# Each run prints the native lines, the browser's (also with Chromium slowing the processor
+# four times over, as a phone's is: the "-slowed4x" lines), and the browser ÷ native ratio of
+# each frame's median and 99th percentile. A run that fails is said, the next one goes on, and
 # the exit status is 1. The page's server started here is stopped at the end, however the
 # script ends (the browser ends with bench/web_frames.mjs).
 set -euo pipefail
@@ -50,8 +51,11 @@ fi
 ratios() {
     awk '
         FNR == NR && $2 == "median_ms" { median[$1] = $3; p99[$1] = $5; next }
-        $2 == "median_ms" && ($1 in median) && median[$1] > 0 && p99[$1] > 0 {
-            printf "ratio   %s median %.2f p99 %.2f\n", $1, $3 / median[$1], $5 / p99[$1]
+        $2 == "median_ms" {
+            world = $1
+            sub(/-slowed4x$/, "", world)
+            if ((world in median) && median[world] > 0 && p99[world] > 0)
+                printf "ratio   %s median %.2f p99 %.2f\n", $1, $3 / median[world], $5 / p99[world]
         }' "$1" "$2"
 }
 
