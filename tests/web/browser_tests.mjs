@@ -579,6 +579,42 @@ function shipSquare(picture, size = 96) {
   return part;
 }
 
+// Two fingers, three times: the stick pushed left, and Fire pressed while it is held. What
+// the page hands the game, recorded as it goes, must hold each press of Fire with the stick
+// still leaning left (the game takes it as a pad's A and stick, which the pad tests follow to
+// the missile and the turn; a missile among drifting rocks is no steady picture). Chromium's
+// touch emulation lifts the finger put down first when one of two is lifted, so both
+// fingers go after each press, and the stick is held again for the next.
+async function turnWhileFiring(page) {
+  await page.evaluate(`(() => {
+    window.touchPadCalls = [];
+    const call = Module['ccall'];
+    Module['ccall'] = function(name, returns, types, values) {
+      if (name === 'vorrakai_touch_pad') window.touchPadCalls.push(Array.from(values));
+      return call.apply(this, arguments);
+    };
+  })()`);
+  const [stickX, stickY, stickWidth] = await control(page, 'Stick');
+  const [fireX, fireY] = await control(page, 'Fire');
+  for (let press = 0; press < 3; ++press) {
+    await page.fingerDown(1, stickX, stickY);
+    await page.fingerMove(1, stickX - stickWidth / 2, stickY);
+    await page.waitFrames(press === 0 ? 10 : 3);
+    await page.fingerDown(2, fireX, fireY);
+    await page.waitFrames(3);
+    page.fingers.clear();
+    await page.sendFingers('touchEnd');
+    await page.waitFrames(3);
+  }
+  const calls = await page.evaluate('window.touchPadCalls');
+  let firedTurning = 0, down = false;
+  for (const [buttons, x] of calls) {
+    if (buttons !== 0 && !down && x < -0.5) ++firedTurning;
+    down = buttons !== 0;
+  }
+  expect(firedTurning === 3, `Fire reached the game ${firedTurning} times with the stick leaning left, not 3: ${JSON.stringify(calls)}`);
+}
+
 // The ship lost by holding the Shield control until the meter runs dry (and the field's
 // heat), to the screen after it.
 async function loseShipByTouch(page) {
@@ -1110,42 +1146,11 @@ const scenarios = {
     const inPlay = await expectControlsFit(page, 'in play', {besideField: true});
     expect(JSON.stringify(inPlay.sort()) === JSON.stringify(['Fire', 'Menu', 'Pause', 'Shield', 'Stick']), `the controls in play: ${inPlay}`);
 
-    // Two fingers: the stick pushed left, and Fire pressed while it is held. The ship turns
-    // (pictures); and what the page hands the game, recorded as it goes, holds each press of
-    // Fire with the stick still leaning left (the game takes it as a pad's A, which the pad
-    // tests follow to the missile; a missile among drifting rocks is no steady picture).
-    // Chromium's touch emulation lifts the finger put down first when one of two is lifted,
-    // so both fingers go after each press, and the stick is held again for the next.
-    await page.evaluate(`(() => {
-      window.touchPadCalls = [];
-      const call = Module['ccall'];
-      Module['ccall'] = function(name, returns, types, values) {
-        if (name === 'vorrakai_touch_pad') window.touchPadCalls.push(Array.from(values));
-        return call.apply(this, arguments);
-      };
-    })()`);
+    // Two fingers: the stick pushed left, and Fire pressed while it is held: the ship turns.
     const still = await shot(page, 'touch-still');
-    const [stickX, stickY, stickWidth] = await control(page, 'Stick');
-    const [fireX, fireY] = await control(page, 'Fire');
-    for (let press = 0; press < 3; ++press) {
-      await page.fingerDown(1, stickX, stickY);
-      await page.fingerMove(1, stickX - stickWidth / 2, stickY);
-      await page.waitFrames(press === 0 ? 10 : 3);
-      await page.fingerDown(2, fireX, fireY);
-      await page.waitFrames(3);
-      page.fingers.clear();
-      await page.sendFingers('touchEnd');
-      await page.waitFrames(3);
-    }
+    await turnWhileFiring(page);
     const turned = await shot(page, 'touch-turned');
     expect(differingPixels(shipSquare(still), shipSquare(turned)) > 50, 'the stick did not turn the ship');
-    const calls = await page.evaluate('window.touchPadCalls');
-    let firedTurning = 0, down = false;
-    for (const [buttons, x] of calls) {
-      if (buttons !== 0 && !down && x < -0.5) ++firedTurning;
-      down = buttons !== 0;
-    }
-    expect(firedTurning === 3, `Fire reached the game ${firedTurning} times with the stick leaning left, not 3: ${JSON.stringify(calls)}`);
 
     // The shield, held: more of the ship's square is lit.
     const [shieldX, shieldY] = await control(page, 'Shield');
