@@ -18,7 +18,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdint>
+#include <cwchar>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -112,13 +115,6 @@ bool TryLock(HANDLE handle) {
     OVERLAPPED where{};
     where.OffsetHigh = kLockOffsetHigh;
     return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, kLockLength, 0, &where) != 0;
-}
-
-bool SameFile(HANDLE one, HANDLE other) {
-    BY_HANDLE_FILE_INFORMATION a{}, b{};
-    return GetFileInformationByHandle(one, &a) && GetFileInformationByHandle(other, &b) &&
-           a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-           a.nFileIndexLow == b.nFileIndexLow;
 }
 
 // The names in `folder` ("" or ending in '/'), with their attributes.
@@ -445,53 +441,118 @@ namespace {
 constexpr ULONGLONG kLockWaitMs = 100;
 constexpr DWORD kLockRetryMs = 5;
 
+// A file's lock is a named mutex of the session, not a lock on the file itself: the file is
+// replaced while its lock is held, and the system will not move a new file over one that
+// is open. A mutex whose holder dies is handed on (abandoned) as a lock on a file is, so a
+// killed game never keeps the table from the others. The mutexes held here, by number
+// (what TFileLock keeps), with their names: the same thread may take a mutex twice, but no
+// two locks of this process may hold the same file.
+struct THeldLock {
+    HANDLE mutex;
+    std::wstring name;
+};
+std::map<int, THeldLock> heldLocks;
+int nextLockNumber = 0;
+CRITICAL_SECTION* HeldLocksGuard() {
+    // Made where it stays: a critical section may not be copied once made.
+    struct TGuard {
+        TGuard() { InitializeCriticalSection(&section); }
+        CRITICAL_SECTION section;
+    };
+    static TGuard guard;
+    return &guard.section;
+}
+
+// The mutex's name for the file at `path`: one for every way of writing that path (case,
+// separators, relative or not), and short enough for any path.
+std::wstring LockNameOf(const std::string& path) {
+    const std::wstring wide = WidePath(path);
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    full.resize(length < full.size() ? length : 0);
+    if (full.empty()) full = wide;
+    CharLowerBuffW(full.data(), static_cast<DWORD>(full.size()));
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const wchar_t letter : full) {
+        const wchar_t kept = letter == L'/' ? L'\\' : letter;
+        hash = (hash ^ static_cast<std::uint16_t>(kept)) * 1099511628211ull;
+    }
+    wchar_t name[64];
+    swprintf(name, 64, L"Local\\vorrakai-file-lock-%016llx", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+// Takes the named mutex now, or not: the lock's number when it is ours (also when its last
+// holder died holding it), otherwise -1.
+int TryTake(HANDLE mutex, const std::wstring& name) {
+    EnterCriticalSection(HeldLocksGuard());
+    bool heldHere = false;
+    for (const auto& [number, held] : heldLocks) heldHere = heldHere || held.name == name;
+    int taken = -1;
+    if (!heldHere) {
+        const DWORD waited = WaitForSingleObject(mutex, 0);
+        if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+            taken = nextLockNumber++;
+            heldLocks[taken] = {mutex, name};
+        }
+    }
+    LeaveCriticalSection(HeldLocksGuard());
+    return taken;
+}
+
 }  // namespace
 
 bool TFileLock::Lock(const std::string& path, TWait wait) {
     Unlock();
     const ULONGLONG waitMs = wait == TWait::Once ? 0 : kLockWaitMs;
     const ULONGLONG start = GetTickCount64();
-    for (int attempt = 0; attempt < kMaxTemporaryAttempts; ++attempt) {
-        const TEntry entry = EntryAt(path);
-        if (entry == TEntry::Missing) {
-            errno = ENOENT;
-            return false;
-        }
-        if (entry != TEntry::RegularFile) {
-            errno = EINVAL;
-            return false;
-        }
-        const HANDLE handle = OpenRegularFile(path, GENERIC_READ);
-        if (handle == INVALID_HANDLE_VALUE) return false;
-        bool locked = TryLock(handle);
-        while (!locked && GetTickCount64() - start < waitMs) {
-            Sleep(kLockRetryMs);
-            locked = TryLock(handle);
-        }
-        if (!locked) {
-            CloseHandle(handle);
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        // The holder before us may have replaced the file while we waited; then our lock is
-        // on the old file, and the new one is the one to lock.
-        const HANDLE named = OpenRegularFile(path, 0);
-        const bool same = named != INVALID_HANDLE_VALUE && SameFile(handle, named);
-        if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
-        if (same) {
-            descriptor_ = DescriptorOf(handle, _O_RDONLY | _O_BINARY);
-            if (descriptor_ >= 0) return true;
-            errno = EMFILE;
-            return false;
-        }
-        CloseHandle(handle);
+    const TEntry entry = EntryAt(path);
+    if (entry == TEntry::Missing) {
+        errno = ENOENT;
+        return false;
     }
-    errno = EAGAIN;
-    return false;
+    if (entry != TEntry::RegularFile) {
+        errno = EINVAL;
+        return false;
+    }
+    // A file that cannot be opened cannot be held either.
+    const HANDLE file = OpenRegularFile(path, GENERIC_READ);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(file);
+    const std::wstring name = LockNameOf(path);
+    const HANDLE mutex = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex) {
+        errno = LastErrno();
+        return false;
+    }
+    int number = TryTake(mutex, name);
+    while (number < 0 && GetTickCount64() - start < waitMs) {
+        Sleep(kLockRetryMs);
+        number = TryTake(mutex, name);
+    }
+    if (number < 0) {
+        CloseHandle(mutex);
+        errno = EWOULDBLOCK;
+        return false;
+    }
+    descriptor_ = number;
+    return true;
 }
 
 void TFileLock::Unlock() {
-    if (descriptor_ >= 0) _close(descriptor_);
+    if (descriptor_ < 0) return;
+    EnterCriticalSection(HeldLocksGuard());
+    const auto held = heldLocks.find(descriptor_);
+    if (held != heldLocks.end()) {
+        ReleaseMutex(held->second.mutex);
+        CloseHandle(held->second.mutex);
+        heldLocks.erase(held);
+    }
+    LeaveCriticalSection(HeldLocksGuard());
     descriptor_ = -1;
 }
 

@@ -23,6 +23,23 @@ video_driver=windows
 # The game itself is no file of the game's.
 files_in_work() { (cd "$work" && ls -A | grep -vx vorrakai.exe || true); }
 
+# A high-score table in the game's format, from pairs of score and name: each score as four
+# bytes, little-endian, then the name and CR LF.
+table_bytes() {
+    local bytes=""
+    while (($# >= 2)); do
+        bytes+="$(le32 "$1") "
+        bytes+="$(printf '%s' "$2" | od -An -v -tu1 | tr -s ' \n' ' ' | sed 's/^ //; s/ $//') 13 10 "
+        shift 2
+    done
+    echo "${bytes% }"
+}
+write_table() {
+    local octal="" byte
+    for byte in $(table_bytes "$@"); do octal+=$(printf '\\%03o' "$byte"); done
+    printf "$octal" >"$work/highscores.dat"
+}
+
 # Ends the game with SIGTERM to Wine's process, and waits for it to go: ended, not frozen.
 terminate_under_wine() {
     kill -TERM "$game_pid"
@@ -97,6 +114,33 @@ scenario_save_faults() {
     expect_notice saved
     expect_options_file 0 32 160 38 40 37 39
     expect_only_files game.opt
+}
+
+# Three ships lost to the shield's heat end a game of 0 points, which enters a table whose
+# last place holds less (-1): the name typed on the game-over screen, "zoe", goes into
+# highscores.dat in capitals at that place, the places above it as they were.
+scenario_overheated_game_enters_table() {
+    start_display
+    local -a table=(50 ADA 40 BOB 30 CY 20 DI -1 EVE)
+    write_table "${table[@]}"
+    start_game
+    lose_every_ship
+    # The game-over screen reads nothing for its first half second; the name after that.
+    wait_for_frames 32
+    press z o e Return
+    wait_for_bright "the title \"Vorrakai\" after the name" 100 200 100 400 45
+    table[8]=0 table[9]=ZOE
+    local expected tries
+    expected=$(table_bytes "${table[@]}")
+    for ((tries = 0; tries < 100; tries++)); do
+        [[ -f $work/highscores.dat && $(bytes_of "$work/highscores.dat") == "$expected" ]] && break
+        sleep 0.1
+    done
+    [[ $(bytes_of "$work/highscores.dat") == "$expected" ]] ||
+        fail "highscores.dat holds $(bytes_of "$work/highscores.dat"), expected $expected"
+    terminate_under_wine
+    # No temporary file of the save is left beside the table.
+    [[ -z $(files_in_work | grep '^\.' || true) ]] || fail "a temporary file was left: $(files_in_work)"
 }
 
 if ! declare -F "scenario_$windows_scenario" >/dev/null; then
