@@ -143,6 +143,70 @@ scenario_overheated_game_enters_table() {
     [[ -z $(files_in_work | grep '^\.' || true) ]] || fail "a temporary file was left: $(files_in_work)"
 }
 
+# Folders the player may not write, with the game run as an ordinary user (root writes
+# anywhere) with a Wine prefix and a home of that user's. The game's own folder first: its
+# files go to the player's data folder (%APPDATA%\Vorrakai) instead. Then that one too: the
+# game plays on, says on the options screen and on stderr that it could not save, and
+# leaves no file in either, not even a temporary one.
+player_id=65534
+player_home=
+stop_player_wine() {
+    [[ -n $player_home ]] || return 0
+    setpriv --reuid=$player_id --regid=$player_id --clear-groups \
+        env HOME="$player_home" WINEPREFIX="$player_home/prefix" wineserver -k 2>/dev/null || true
+    rm -rf "$player_home"
+    player_home=
+}
+scenario_unwritable_folders_as_player() {
+    trap 'stop_player_wine; cleanup' EXIT
+    command -v setpriv >/dev/null || { echo "SKIP: setpriv is not installed"; exit 77; }
+    player_home=$(mktemp -d "${TMPDIR:-/tmp}/vorrakai-player-XXXXXX")
+    chmod 755 "$player_home"
+    chown "$player_id:$player_id" "$player_home"
+    # The game's folder stays root's: the player may read and enter it, and write nothing.
+    chmod 755 "$work"
+    local as_player=(setpriv --reuid=$player_id --regid=$player_id --clear-groups
+        env HOME="$player_home" XDG_CACHE_HOME="$player_home/.cache" VORRAKAI_WINE_PREFIX="$player_home/prefix")
+    # The player's prefix, made before the game starts (Wine takes a while at its first
+    # start); its server and desktop began with no display, and go before the game starts.
+    timeout 300 "${as_player[@]}" "$wine_run" cmd.exe /c exit >"$scratch/prefix.log" 2>&1 ||
+        fail "no Wine prefix could be made for the player: $(cat "$scratch/prefix.log")"
+    [[ $(stat -c %u "$player_home/prefix") == "$player_id" ]] || fail "the player's prefix is not the player's"
+    "${as_player[@]}" WINEPREFIX="$player_home/prefix" wineserver -k 2>/dev/null || true
+    "${as_player[@]}" WINEPREFIX="$player_home/prefix" wineserver -w 2>/dev/null || true
+    start_display
+    game_command=("${as_player[@]}" "$wine_run" "$work/vorrakai.exe")
+
+    start_game
+    press Down Return Down Return space Down Down Down Down Down Down Return
+    expect_notice saved
+    terminate_under_wine
+    local data
+    data=$(find "$player_home/prefix/drive_c/users" -path '*/Vorrakai/game.opt' | head -n 1)
+    [[ -n $data ]] || fail "game.opt was saved nowhere in the player's data folder"
+    data=$(dirname "$data")
+    [[ -z $(files_in_work) ]] || fail "files were left in the game's folder: $(files_in_work)"
+
+    # The data folder taken from the player too.
+    rm -f "$data"/*
+    chown root:root "$data"
+    chmod 755 "$data"
+    start_game
+    press Down Return Down Return space Down Down Down Down Down Down Return
+    expect_notice not-saved
+    press Escape Up Return  # the title's highlight is still on Options
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
+    press F2
+    wait_for_frames 2
+    expect_running
+    terminate_under_wine
+    grep -q 'game.opt' "$scratch/game.log" || fail "the game did not say that game.opt could not be saved"
+    grep -q 'screenshot' "$scratch/game.log" || fail "the game did not say that the screenshot could not be saved"
+    [[ -z $(files_in_work) ]] || fail "files were left in the game's folder: $(files_in_work)"
+    [[ -z $(ls -A "$data") ]] || fail "files were left in the data folder: $(ls -A "$data")"
+    stop_player_wine
+}
+
 if ! declare -F "scenario_$windows_scenario" >/dev/null; then
     echo "unknown scenario: $windows_scenario"
     exit 2
