@@ -143,6 +143,49 @@ scenario_overheated_game_enters_table() {
     [[ -z $(files_in_work | grep '^\.' || true) ]] || fail "a temporary file was left: $(files_in_work)"
 }
 
+# Kills as the options are saved, by Wine's taskkill /F and by SIGKILL to Wine's process,
+# the moment Save is pressed: whenever the kill lands, game.opt is the old file or the new
+# one, whole, and once the game is started again and saves, no temporary file is left.
+# (Nothing lets the test stop the game at a given step of its save, so each kill lands
+# where it lands: the rounds spread them over the save and the frames around it.)
+scenario_kills_at_a_save() {
+    start_display
+    local old new round shown
+    for round in 1 2 3 4 5 6; do
+        write_options 0 65 160 38 40 37 39
+        old=$(bytes_of "$work/game.opt")
+        start_game
+        press Down Return Down Return space Down Down Down Down Down Down
+        xdotool key Return
+        # A little later in each round, from at once to a few frames after the save.
+        ((round > 2)) && sleep "0.0$((round * 2))"
+        if ((round % 2)); then
+            "$wine_run" taskkill.exe /F /IM vorrakai.exe >>"$scratch/taskkill.log" 2>&1 || true
+        else
+            kill -KILL "$game_pid"
+        fi
+        local tries
+        for ((tries = 0; tries < 100; tries++)); do
+            kill -0 "$game_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 10 s after the kill (round $round)"
+        wait "$game_pid" 2>/dev/null || true
+        game_pid=
+        shown=$(bytes_of "$work/game.opt")
+        new=$(le32 0) new+=" $(le32 32) $(le32 160) $(le32 38) $(le32 40) $(le32 37) $(le32 39)"
+        [[ $shown == "$old" || $shown == "$new" ]] ||
+            fail "after the kill of round $round game.opt holds $shown: neither the old file nor the new one"
+        note "round $round: game.opt is the $([[ $shown == "$old" ]] && echo old || echo new) file; left: $(files_in_work | tr '\n' ' ')"
+    done
+    start_game
+    press Down Return Down Return space Down Down Down Down Down Down Return
+    expect_notice saved
+    expect_options_file 0 32 160 38 40 37 39
+    terminate_under_wine
+    expect_only_files game.opt
+}
+
 # Folders the player may not write, with the game run as an ordinary user (root writes
 # anywhere) with a Wine prefix and a home of that user's. The game's own folder first: its
 # files go to the player's data folder (%APPDATA%\Vorrakai) instead. Then that one too: the
