@@ -197,6 +197,59 @@ TEST_F(WindowsFiles, ALockHeldElsewhereMakesTheSecondGiveUpUntilItIsFree) {
     EXPECT_EQ(Entries(), std::vector<std::string>{"highscores.dat"});
 }
 
+// Another copy of the game holding the table's lock: this test program started again, told
+// by its environment to take the lock on the file named there and hold it until killed.
+// A second lock gives up while it lives; once it is killed (as Task Manager or taskkill /F
+// ends a game, in the middle of a save), the lock is free again.
+TEST_F(WindowsFiles, ALockHeldByAnotherProcessIsFreedWhenThatProcessIsKilled) {
+    wchar_t held[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"VORRAKAI_TEST_HOLD_LOCK", held, MAX_PATH) > 0) {
+        TFileLock lock;
+        if (!lock.Lock(Utf8Text(held))) return;
+        // Says so, with its own scratch folder, which the killed holder cannot remove itself.
+        std::ofstream(fs::path(std::wstring(held) + L".held")) << Utf8Text(folder_.wstring());
+        for (;;) Sleep(1000);  // until killed
+    }
+    Put("highscores.dat", "table");
+    const std::string path = PathOf("highscores.dat");
+    std::vector<wchar_t> program(32768);
+    GetModuleFileNameW(nullptr, program.data(), static_cast<DWORD>(program.size()));
+    std::wstring command = L"\"" + std::wstring(program.data()) + L"\" --gtest_filter=" +
+                           WidePath(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + L"." +
+                           WidePath(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VORRAKAI_TEST_HOLD_LOCK", WidePath(path).c_str()));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION holder{};
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                                        nullptr, &startup, &holder);
+    SetEnvironmentVariableW(L"VORRAKAI_TEST_HOLD_LOCK", nullptr);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+    // Waits for the holder to say it holds the lock, up to a minute on a loaded machine.
+    bool holds = false;
+    for (int tries = 0; tries < 600 && !holds; ++tries) {
+        holds = fs::exists(SystemPath("highscores.dat.held"));
+        if (!holds && WaitForSingleObject(holder.hProcess, 100) == WAIT_OBJECT_0) break;
+    }
+    if (holds) {
+        TFileLock second;
+        errno = 0;
+        EXPECT_FALSE(second.Lock(path, TFileLock::TWait::Briefly));
+        EXPECT_EQ(errno, EWOULDBLOCK);
+    }
+    TerminateProcess(holder.hProcess, 9);
+    WaitForSingleObject(holder.hProcess, INFINITE);
+    CloseHandle(holder.hThread);
+    CloseHandle(holder.hProcess);
+    if (holds) {
+        std::error_code ignored;
+        fs::remove_all(WidePath(Contents("highscores.dat.held")), ignored);
+    }
+    ASSERT_TRUE(holds) << "the other process never held the lock";
+    TFileLock second;
+    EXPECT_TRUE(second.Lock(path, TFileLock::TWait::Once)) << "a killed holder kept the lock";
+}
+
 // The game's names are UTF-8; the system must see the same letters in UTF-16, and give them
 // back as they were.
 TEST_F(WindowsFiles, NamesBeyondAsciiRoundTrip) {
