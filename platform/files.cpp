@@ -516,6 +516,14 @@ void TFileLock::Unlock() {
     descriptor_ = -1;
 }
 
+bool TFileLock::OutlivesReplacement() {
+#ifdef __EMSCRIPTEN__
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     DIR* const listing = opendir(folder.empty() ? "." : folder.c_str());

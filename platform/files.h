@@ -148,6 +148,12 @@ public:
     bool Lock(const std::string& path, TWait wait = TWait::Briefly);
     void Unlock();
 
+    // Whether a lock still keeps other copies out once the locked file has been replaced by
+    // a new one under its name. On Linux it does not: the lock is on the old file itself, and
+    // another copy may lock the new one at once. On Windows the lock is on the name, and in
+    // the browser a change runs whole inside one storage transaction.
+    static bool OutlivesReplacement();
+
 private:
     int descriptor_ = -1;
 };

@@ -556,6 +556,10 @@ void TFileLock::Unlock() {
     descriptor_ = -1;
 }
 
+// The lock is a mutex named after the file's path, not a hold on the file: it stays in force
+// whatever file takes that name.
+bool TFileLock::OutlivesReplacement() { return true; }
+
 std::vector<std::string> ListFolder(const std::string& folder) {
     std::vector<std::string> names;
     ForEachEntry(folder, [&names](const std::string& name, DWORD) { names.push_back(name); });

@@ -129,7 +129,15 @@ TWriteResult THighScoreTable::SaveUnsaved(const std::string& fileName, TFileLock
                 const TWriteResult saved = changed ? Save(fileName) : TWriteResult{true, 0};
                 // Only the table as the file now holds it decides which games stay: a save
                 // that failed leaves the old entries standing, and their games with them.
-                RemoveUnmatchedTableReplays(FolderOfFile(fileName), Load(fileName));
+                // Once the new table has taken the file's name, the lock held may be on the
+                // old file only, and another copy may already hold the new one and be writing
+                // its own games: then they are sorted out under a lock on the table as it now
+                // is, or left to a later save while another copy holds it.
+                TFileLock current;
+                if (!(changed && saved.written) || TFileLock::OutlivesReplacement() ||
+                    current.Lock(fileName, TFileLock::TWait::Briefly)) {
+                    RemoveUnmatchedTableReplays(FolderOfFile(fileName), Load(fileName));
+                }
                 return saved;
             }
             case TFileFound::Missing: {
