@@ -163,20 +163,27 @@ press() {
     done
 }
 
-# Ends the game with SIGTERM, as Ctrl+C or a logout would, and waits for it to go.
-terminate_game() {
-    kill -TERM "$game_pid"
-    local tries
-    for ((tries = 0; tries < 50; tries++)); do
+# Waits up to `seconds` for the game's process to end, and fails when it is still running
+# then ("the game was still running N s after `what`"); sets game_status to its exit status.
+game_status=
+wait_for_game_end() {
+    local seconds=$1 what=$2 tries
+    for ((tries = 0; tries < seconds * 10; tries++)); do
         kill -0 "$game_pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 5 s after SIGTERM"
-    local status=0
-    wait "$game_pid" 2>/dev/null || status=$?
+    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running $seconds s after $what"
+    game_status=0
+    wait "$game_pid" 2>/dev/null || game_status=$?
     game_pid=
+}
+
+# Ends the game with SIGTERM, as Ctrl+C or a logout would, and waits for it to go.
+terminate_game() {
+    kill -TERM "$game_pid"
+    wait_for_game_end 5 SIGTERM
     # Nothing in the game catches the signal, so it ends the way SIGTERM ends any program.
-    ((status == 128 + 15)) || fail "the game ended with status $status, not by SIGTERM"
+    ((game_status == 128 + 15)) || fail "the game ended with status $game_status, not by SIGTERM"
 }
 
 # ---------------------------------------------------------------------------------------
@@ -760,16 +767,8 @@ scenario_replays() {
     start_game
     wait_for_bright "the replay's line in the watching window" 40 250 570 300 25
     press Escape
-    local tries
-    for ((tries = 0; tries < 100; tries++)); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the watched replay was still running 10 s after Escape"
-    status=0
-    wait "$game_pid" || status=$?
-    game_pid=
-    ((status == 0)) || fail "leaving the watched replay ended with status $status"
+    wait_for_game_end 10 "Escape in the watched replay"
+    ((game_status == 0)) || fail "leaving the watched replay ended with status $game_status"
 }
 
 # game.opt asking for full screen: the window covers the whole screen (1024 × 768), also
@@ -861,16 +860,8 @@ scenario_title_exit() {
     start_display
     start_game
     press Up Return
-    local tries
-    for ((tries = 0; tries < 100; tries++)); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 10 s after Exit"
-    local status=0
-    wait "$game_pid" || status=$?
-    game_pid=
-    ((status == 0)) || fail "Exit ended the game with status $status"
+    wait_for_game_end 10 Exit
+    ((game_status == 0)) || fail "Exit ended the game with status $game_status"
     expect_no_files
 }
 

@@ -43,16 +43,8 @@ write_table() {
 # Ends the game with SIGTERM to Wine's process, and waits for it to go: ended, not frozen.
 terminate_under_wine() {
     kill -TERM "$game_pid"
-    local tries
-    for ((tries = 0; tries < 100; tries++)); do
-        kill -0 "$game_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 10 s after SIGTERM"
-    local status=0
-    wait "$game_pid" 2>/dev/null || status=$?
-    game_pid=
-    ((status != 0)) || fail "the game ended with status 0 after SIGTERM"
+    wait_for_game_end 10 SIGTERM
+    ((game_status != 0)) || fail "the game ended with status 0 after SIGTERM"
 }
 
 # The title on screen, Enter starts play, F2 writes an 800 × 600 PNG beside the game, and
@@ -164,14 +156,7 @@ scenario_kills_at_a_save() {
         else
             kill -KILL "$game_pid"
         fi
-        local tries
-        for ((tries = 0; tries < 100; tries++)); do
-            kill -0 "$game_pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -0 "$game_pid" 2>/dev/null && fail "the game was still running 10 s after the kill (round $round)"
-        wait "$game_pid" 2>/dev/null || true
-        game_pid=
+        wait_for_game_end 10 "the kill (round $round)"
         shown=$(bytes_of "$work/game.opt")
         new=$(le32 0) new+=" $(le32 32) $(le32 160) $(le32 38) $(le32 40) $(le32 37) $(le32 39)"
         [[ $shown == "$old" || $shown == "$new" ]] ||

@@ -53,21 +53,9 @@ fail() {
     exit 1
 }
 
-# The source packages, from the mirror apt already uses: a deb-src twin of its main
-# entries (the security mirror serves no sources here; the main archive's versions of
-# these libraries are as good for the browser, which loads no outside files with them).
-if ! apt-get source --print-uris zlib >/dev/null 2>&1; then
-    step "adding the source entries of the Debian mirror"
-    for f in /etc/apt/sources.list.d/*.sources; do
-        [[ -f $f && $f != */vorrakai-deb-src.sources ]] || continue
-        awk 'BEGIN { RS = ""; ORS = "\n\n" } !/security/ { sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f"
-    done | "${sudo[@]}" tee /etc/apt/sources.list.d/vorrakai-deb-src.sources >/dev/null
-    if [[ -f /etc/apt/sources.list ]]; then
-        grep -E '^deb ' /etc/apt/sources.list | grep -v security | sed 's/^deb /deb-src /' |
-            "${sudo[@]}" tee /etc/apt/sources.list.d/vorrakai-deb-src.list >/dev/null
-    fi
-    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq >&2
-fi
+# The source packages, from the mirror apt already uses (tools/debian_sources.sh).
+source "$(dirname "$0")/../debian_sources.sh"
+ensure_debian_sources
 step "fetching the Debian sources"
 rm -rf "$work/src" && mkdir -p "$work/src"
 # (Fetched by root into a private folder: apt says it cannot hand the download to its
