@@ -193,6 +193,10 @@ scenario_unwritable_folders_as_player() {
     chown "$player_id:$player_id" "$player_home"
     # The game's folder stays root's: the player may read and enter it, and write nothing.
     chmod 755 "$work"
+    # The script that starts Wine, copied where the player may read it: the source folder
+    # may be a clone in a folder private to whoever made it.
+    install -m 755 "$wine_run" "$player_home/wine_run.sh"
+    local wine_run=$player_home/wine_run.sh
     local as_player=(setpriv --reuid=$player_id --regid=$player_id --clear-groups
         env HOME="$player_home" XDG_CACHE_HOME="$player_home/.cache" VORRAKAI_WINE_PREFIX="$player_home/prefix")
     # The player's prefix, made before the game starts (Wine takes a while at its first
