@@ -265,9 +265,12 @@
     }
     sendPad();
   }, {capture: true, passive: false});
+  // A finger moving is only read, never stopped: the page's touch-action and the touch's
+  // start already keep the browser from scrolling or zooming. With a phone held upright,
+  // Chromium gave a listener that could stop them none of the stick finger's moves; one
+  // that only reads gets every move.
   window.addEventListener('touchmove', function(event) {
     if (event.target === nameField) return;
-    event.preventDefault();
     for (var i = 0; i < event.changedTouches.length; ++i) {
       var touch = event.changedTouches[i], finger = fingers[touch.identifier];
       if (!finger) continue;
@@ -277,7 +280,7 @@
       }
     }
     sendPad();
-  }, {capture: true, passive: false});
+  }, {capture: true, passive: true});
   function touchEnded(event) {
     if (event.target === nameField) return;
     event.preventDefault();

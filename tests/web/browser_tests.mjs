@@ -1208,7 +1208,8 @@ const scenarios = {
   },
   // A phone held upright (390 x 844) with a touch screen: the field across the top, every
   // control below it, at least 44 pixels and on the screen, the stick round; the page
-  // neither scrolls nor zooms on a double tap; a tap on Start starts a game.
+  // neither scrolls nor zooms on a double tap; a tap on Start starts a game, and two
+  // fingers turn the ship with the stick while Fire fires.
   async touchPortrait(context) {
     const page = await openTouchGame(context, 390, 844);
     expect(JSON.stringify(page.gameArea) === JSON.stringify({x: 0, y: 0, width: 390, height: 292.5, scale: 800 / 390}),
@@ -1235,6 +1236,12 @@ const scenarios = {
     const inPlay = await expectControlsFit(page, 'in play upright', {besideField: true, belowField: true});
     expect(JSON.stringify(inPlay.sort()) === JSON.stringify(['Fire', 'Menu', 'Pause', 'Shield', 'Stick']),
            `the controls in play upright: ${inPlay}`);
+
+    // The stick below the field turns the ship while Fire fires, as on its side.
+    const still = await shot(page, 'portrait-still');
+    await turnWhileFiring(page);
+    expect(differingPixels(shipSquare(still), shipSquare(await shot(page, 'portrait-turned'))) > 50,
+           'the stick did not turn the ship upright');
   },
 };
 
