@@ -7,7 +7,7 @@
 // The set of controls the page shows for the screen now.
 enum class TTouchControls {
     None,    // a screen that takes no touch
-    Menu,    // the stick, OK and Back; a tap on a menu's item chooses it
+    Menu,    // the stick, OK and Back; a tap on a menu's item or an options row chooses it
     Play,    // the stick, Fire, Shield, Pause and Menu
     Paused,  // Pause, to resume
     Prompt,  // OK, and a tap anywhere on the field

@@ -221,6 +221,25 @@ bool OptionsScreenIsOpen() { return optionsScreen.open; }
 
 bool OptionsScreenWaitsForArrow() { return optionsScreen.capturing && optionsScreen.row == kRowScreen; }
 
+int OptionsRowAt(int x, int y) {
+    // The setting rows are one line of text apart: each takes its own line, from a little
+    // before its label to past its value. The buttons share a line with room around it.
+    constexpr int kSettingLeft = 150, kSettingRight = 700;
+    constexpr int kButtonSlack = 15;  // above and below a button's highlight
+    for (int row = 1; row <= kRowCount; ++row) {
+        const TOptionsRow& shown = Row(row);
+        if (row < kRowSave) {
+            if (x >= kSettingLeft && x < kSettingRight && y >= shown.labelY && y < shown.labelY + kHighlightHeight) {
+                return row;
+            }
+        } else if (x >= shown.highlightX && x < shown.highlightX + kHighlightWidth && y >= shown.highlightY - kButtonSlack &&
+                   y < shown.highlightY + kHighlightHeight + kButtonSlack) {
+            return row;
+        }
+    }
+    return 0;
+}
+
 bool OptionsScreenWaitsForKey() {
     return optionsScreen.capturing && optionsScreen.row > kRowScreen && optionsScreen.row < kRowSave;
 }

@@ -43,3 +43,7 @@ bool OptionsScreenWaitsForArrow();
 
 // True while a ship-control row waits for its new key: then any key at all is the binding.
 bool OptionsScreenWaitsForKey();
+
+// The row a tap at (x, y) falls on, 1..kOptionsRowCount, or 0 for none: a setting row
+// across its label and its value, a button over its highlight and a little around it.
+int OptionsRowAt(int x, int y);

@@ -6,9 +6,9 @@
 // button makes only the key hits its screen reads, and presses made as the screen changes
 // are dropped with the keyboard's (shell/screen_handover.h).
 // A touch screen's controls are such a pad (platform/touch.h), told which controls each
-// screen needs; a tap on an item of the title or in-game menu becomes the arrows that
-// bring the highlight there, a frame each, and then ENTER, so that what the game reads is
-// still the keys a player could have pressed.
+// screen needs; a tap on an item of the title or in-game menu, or on a row of the options
+// screen, becomes the arrows that bring the highlight there, a frame each, and then ENTER,
+// so that what the game reads is still the keys a player could have pressed.
 #include "shell/pad_input.h"
 
 #include <array>
@@ -151,13 +151,14 @@ void FeedMenus(const TPadHits& hits, const TStickSteps& stick, bool backLeaves) 
     if (backLeaves) Tap(VK_ESCAPE, Hits(hits, TPadButton::Back));
 }
 
-// A tap on a menu's item (found by `itemAt`): one arrow a frame towards it, then ENTER.
-void FollowMenuTap(bool tapped, const TTap& tap, int (*itemAt)(int, int)) {
+// A tap on a menu's item or an options row (found by `itemAt`; `highlighted` is the one
+// highlighted now): one arrow a frame towards it, then ENTER.
+void FollowMenuTap(bool tapped, const TTap& tap, int (*itemAt)(int, int), int highlighted) {
     if (tapped) tappedItem = itemAt(tap.x, tap.y);
     if (tappedItem == 0) return;
-    if (game.menuChoice < tappedItem) {
+    if (highlighted < tappedItem) {
         HitKey(VK_DOWN);
-    } else if (game.menuChoice > tappedItem) {
+    } else if (highlighted > tappedItem) {
         HitKey(VK_UP);
     } else {
         HitKey(VK_RETURN);
@@ -197,7 +198,9 @@ void FollowPadsAndFocus() {
     const TStickSteps stick = TakeStickSteps();
     TTap tap;
     const bool tapped = TakeTap(tap);
-    if (handedOver || (game.state != STATE_TITLE && game.state != STATE_GAME_MENU)) tappedItem = 0;
+    if (handedOver || (game.state != STATE_TITLE && game.state != STATE_GAME_MENU && game.state != STATE_OPTIONS)) {
+        tappedItem = 0;
+    }
     HoldShipControls(game.state == STATE_PLAYING);
     if (AnyPressed(hits, stick) || PadAxis(TPadAxis::RightTrigger) >= kTriggerPull) NoteInputDevice(TInputDevice::Pad);
     if (handedOver) return;
@@ -205,13 +208,23 @@ void FollowPadsAndFocus() {
     switch (game.state) {
         case STATE_TITLE:
             FeedMenus(hits, stick, false);
-            FollowMenuTap(tapped, tap, TitleMenuItemAt);
+            FollowMenuTap(tapped, tap, TitleMenuItemAt, game.menuChoice);
             break;
         case STATE_GAME_MENU:
             FeedMenus(hits, stick, true);
-            FollowMenuTap(tapped, tap, GameMenuItemAt);
+            FollowMenuTap(tapped, tap, GameMenuItemAt, game.menuChoice);
             break;
-        case STATE_OPTIONS: FeedMenus(hits, stick, OptionsReturnState() != STATE_TITLE); break;
+        case STATE_OPTIONS:
+            FeedMenus(hits, stick, OptionsReturnState() != STATE_TITLE);
+            if (!optionsScreen.capturing) {
+                FollowMenuTap(tapped, tap, OptionsRowAt, optionsScreen.row);
+            } else if (tapped && OptionsScreenWaitsForArrow() && OptionsRowAt(tap.x, tap.y) == optionsScreen.row) {
+                // The window/full-screen row, waiting: a tap on it again switches it, as an
+                // arrow does. A row waiting for a key takes no tap (Back leaves it).
+                HitKey(VK_RIGHT);
+                NoteInputDevice(TInputDevice::Pad);
+            }
+            break;
         case STATE_PLAYING:
             Tap(keys[TControl::Fire], Hits(hits, TPadButton::A));
             Tap(VK_PAUSE, Hits(hits, TPadButton::Start));

@@ -1230,6 +1230,15 @@ const scenarios = {
     const view = await page.evaluate('[visualViewport.scale, scrollX, scrollY, visualViewport.offsetLeft, visualViewport.offsetTop]');
     expect(JSON.stringify(view) === '[1,0,0,0,0]', `after a double tap the page is zoomed or moved: ${view}`);
 
+    // The options screen by taps: Options on the title, then its Exit.
+    await page.tap(...fieldPoint(page, 400, 265));
+    await page.waitFrames(10);
+    const optionsShown = await shot(page, 'portrait-options');
+    expectBright(optionsShown, 'the options screen\'s Exit after a tap on Options', 30, 550, 445, 60, 30);
+    await page.tap(...fieldPoint(page, 600, 460));
+    await page.waitFrames(10);
+    expectBright(await shot(page, 'portrait-options-left'), 'the title after a tap on Exit', 100, 200, 100, 400, 45);
+
     await page.tap(...fieldPoint(page, 400, 222));  // Start
     await page.waitFrames(20);
     expectBright(await shot(page, 'portrait-play'), 'the heads-up text after a tap on Start upright', 60, 20, 10, 180, 40);
