@@ -1208,10 +1208,13 @@ const scenarios = {
   },
   // A phone held upright (390 x 844) with a touch screen: the field across the top, every
   // control below it, at least 44 pixels and on the screen, the stick round; the page
-  // neither scrolls nor zooms on a double tap; a tap on Start starts a game, and two
-  // fingers turn the ship with the stick while Fire fires.
+  // neither scrolls nor zooms on a double tap; taps open and leave the options screen; a
+  // tap on Start starts a game, two fingers turn the ship with the stick while Fire fires,
+  // and the high score's name is typed on the phone's own keyboard.
   async touchPortrait(context) {
     const page = await openTouchGame(context, 390, 844);
+    await writeStored(page, 'highscores.dat', highScoreBytes(tableBelowZero));
+    await reloadTouchGame(page);
     expect(JSON.stringify(page.gameArea) === JSON.stringify({x: 0, y: 0, width: 390, height: 292.5, scale: 800 / 390}),
            `the upright phone's field is at ${JSON.stringify(page.gameArea)}, expected 390 wide at the top`);
     const onTitle = await expectControlsFit(page, 'the title upright', {besideField: true, belowField: true});
@@ -1251,6 +1254,29 @@ const scenarios = {
     await turnWhileFiring(page);
     expect(differingPixels(shipSquare(still), shipSquare(await shot(page, 'portrait-turned'))) > 50,
            'the stick did not turn the ship upright');
+
+    // The last ship lost with a high score: the name typed on the phone's own keyboard,
+    // which the Keyboard control raises (the field it types into has the focus), and kept
+    // with its Enter.
+    for (let ship = 0; ship < 3; ++ship) {
+      await loseShipByTouch(page);
+      if (ship < 2) {
+        await page.tap(...fieldPoint(page, 400, 400));
+        await page.waitFrames(20);
+      }
+    }
+    await expectControlsFit(page, 'the name entry upright', {besideField: true, belowField: true});
+    await tapControl(page, 'Keyboard');
+    await page.waitFor('document.activeElement === document.getElementById("name-field")', 5,
+                       'the name field to take the focus for the phone\'s keyboard');
+    await page.send('Input.insertText', {text: 'Zed'});
+    await page.waitFrames(3);
+    await shot(page, 'portrait-name-typed');
+    await page.press('Enter');
+    const names = (bytes) => (parseHighScores(bytes) ?? []).map(([, name]) => name);
+    const stored = await waitForStored(page, 'highscores.dat', (bytes) => names(bytes).includes('ZED'), 10);
+    expect(names(stored).includes('ZED'), `the table after a name typed on the phone: ${JSON.stringify(parseHighScores(stored))}`);
+    expect(!(await page.evaluate('document.getElementById("touch").hidden')), 'the phone\'s keys hid the touch controls');
   },
 };
 
