@@ -84,6 +84,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_touch_pad(unsigned buttons, float 
     SetTouchPad(buttons, stickX, stickY);
 }
 
+// The page shows its touch controls, or hides them again.
+extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_touch_shown(int shown) { NoteTouchControlsShown(shown != 0); }
+
 // A tap on the field, in the canvas's pixels.
 extern "C" EMSCRIPTEN_KEEPALIVE void vorrakai_touch_tap(int x, int y) { NoteTap(x, y); }
 

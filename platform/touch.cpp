@@ -15,6 +15,7 @@ bool tapped = false;
 TTap lastTap;
 TTouchControls shown = TTouchControls::None;
 bool told = false;
+bool controlsShown = false;
 
 }  // namespace
 
@@ -40,3 +41,7 @@ void NoteTap(int x, int y) {
 }
 
 void ForgetTap() { tapped = false; }
+
+void NoteTouchControlsShown(bool shown) { controlsShown = shown; }
+
+bool TouchControlsShown() { return controlsShown; }

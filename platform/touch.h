@@ -28,6 +28,12 @@ void NoteTap(int x, int y);
 // Forgets a tap not yet taken.
 void ForgetTap();
 
+// Whether the page shows its touch controls now: from a touch until a key or a pad is used,
+// so while they show, the pad the game reads is the player's fingers on them. Told by the
+// page (platform/browser.cpp); tests call it too. Never shown on the desktop.
+void NoteTouchControlsShown(bool shown);
+bool TouchControlsShown();
+
 // The page's pad: which buttons are held (a bit per TPadButton) and where its stick leans
 // (−1..1, right and down positive). Read with the pads plugged in as one pad with them;
 // a button going down counts as a press. Tests call it too.

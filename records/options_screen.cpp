@@ -9,6 +9,7 @@
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/touch.h"
 #include "records/options.h"
 #include "state/assets.h"
 #include "state/bindings.h"
@@ -145,7 +146,8 @@ bool Capture() {
         if (LastInputDevice() == TInputDevice::Pad) {
             SetAlpha(1.0f);
             SetColor(255, 255, 255);
-            DrawCentredText("Press a key - B cancels", kPadHintY);
+            // (On a touch screen the page's Back button is the one that cancels.)
+            DrawCentredText(TouchControlsShown() ? "Press a key - Back cancels" : "Press a key - B cancels", kPadHintY);
         }
         // No key is refused: ENTER and ESCAPE can be bound too, and ESCAPE does not cancel.
         const int code = TGameOptions::ScanKeyHit();

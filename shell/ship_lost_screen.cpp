@@ -6,6 +6,7 @@
 
 #include "platform/canvas.h"
 #include "platform/keyboard.h"
+#include "platform/touch.h"
 #include "shell/flow.h"
 #include "state/assets.h"
 #include "state/game_values.h"
@@ -71,8 +72,10 @@ void DrawShipLostScreen() {
 }
 
 const char* ShipLostPrompt() {
-    if (game.shipsLeft == 0) return PadInUse() ? "Press A to Retry" : "Press ENTER to Retry";
-    return PadInUse() ? "Press A to Continue" : "Press Space to Continue";
+    // On a touch screen the pad is the page's controls, whose A is the OK button.
+    const bool touch = PadInUse() && TouchControlsShown();
+    if (game.shipsLeft == 0) return touch ? "Tap OK to Retry" : (PadInUse() ? "Press A to Retry" : "Press ENTER to Retry");
+    return touch ? "Tap OK to Continue" : (PadInUse() ? "Press A to Continue" : "Press Space to Continue");
 }
 
 bool NameEntryShown() { return game.state == STATE_SHIP_LOST && AsksForName(); }

@@ -14,6 +14,7 @@
 #include "platform/canvas.h"
 #include "platform/gamepad.h"
 #include "platform/keyboard.h"
+#include "platform/touch.h"
 #include "playfield/asteroid.h"
 #include "playfield/missile.h"
 #include "playfield/play_field.h"
@@ -386,7 +387,6 @@ TEST_F(GamepadTest, OptionsScreenByPad) {
 // there, even for a player who opened the row with the pad.
 TEST_F(GamepadTest, AKeyRowWaitingForAKeyIsLeftWithTheBButtonAndSaysSo) {
     constexpr int kPadHintY = 530;
-    constexpr const char* kPadHint = "Press a key - B cancels";
     constexpr auto kEscapeKey = SDL_CONTROLLER_BUTTON_INVALID;  // the keyboard's Escape answers
     const struct {
         const char* what;
@@ -394,14 +394,18 @@ TEST_F(GamepadTest, AKeyRowWaitingForAKeyIsLeftWithTheBButtonAndSaysSo) {
         SDL_GameControllerButton answer;  // pressed while the row waits
         bool hint;                        // shown while the row waits
         int fireAfter;                    // the Fire row's binding once answered
+        bool touch = false;               // the page's touch controls shown (their Back cancels)
     } cases[] = {
         {"A, then B", true, SDL_CONTROLLER_BUTTON_B, true, VK_LCONTROL},
         {"A, then Back", true, SDL_CONTROLLER_BUTTON_BACK, true, VK_LCONTROL},
         {"A, then the keyboard's Escape", true, kEscapeKey, true, VK_ESCAPE},
         {"the keyboard's Enter, then B", false, SDL_CONTROLLER_BUTTON_B, false, VK_LCONTROL},
+        {"OK on the touch screen, then its Back", true, SDL_CONTROLLER_BUTTON_BACK, true, VK_LCONTROL, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const char* const kPadHint = c.touch ? "Press a key - Back cancels" : "Press a key - B cancels";
+        NoteTouchControlsShown(c.touch);
         ResetAsStartUp();
         ResetOptionsScreen();
         optionsScreen.row = 2;  // Fire
@@ -454,6 +458,7 @@ TEST_F(GamepadTest, AKeyRowWaitingForAKeyIsLeftWithTheBButtonAndSaysSo) {
         });
         VisitOptionsScreenToItsEnd();
         SetPresentHook(nullptr);
+        NoteTouchControlsShown(false);
         EXPECT_LE(frame, script.size() + 2) << "Exit did not leave";
         EXPECT_TRUE(waited) << "the Fire row did not wait for a key";
         EXPECT_EQ(hintWhileWaiting, c.hint) << "the hint under the rows";
@@ -708,6 +713,19 @@ TEST_F(GamepadTest, ThePromptsNameTheDeviceLastUsed) {
     Tap(keys[TControl::Fire]);
     Frames(1);
     EXPECT_STREQ(ShipLostPrompt(), "Press Space to Continue");
+
+    // The page's touch controls shown: its OK button is the pad's A there. The keyboard
+    // used meanwhile (a phone's own keyboard) names its key.
+    NoteTouchControlsShown(true);
+    EXPECT_STREQ(ShipLostPrompt(), "Press Space to Continue");
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, 32767);
+    Frames(2);
+    EXPECT_STREQ(ShipLostPrompt(), "Tap OK to Continue");
+    game.shipsLeft = 0;
+    EXPECT_STREQ(ShipLostPrompt(), "Tap OK to Retry");
+    NoteTouchControlsShown(false);
+    EXPECT_STREQ(ShipLostPrompt(), "Press A to Retry");
+    Lean(SDL_CONTROLLER_AXIS_LEFTY, 0);
 }
 
 // The property: from the title, play keys mashed on the keyboard and the pad (tapped,

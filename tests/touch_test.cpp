@@ -24,6 +24,7 @@ class TouchTest : public GameScenario {
 protected:
     void TearDown() override {
         SetTouchPad(0, 0.0f, 0.0f);
+        NoteTouchControlsShown(false);
         ResetGameGlobals();
         GameScenario::TearDown();
     }

@@ -182,6 +182,8 @@
     if (shown === touchShown) return;
     touchShown = shown;
     touchLayer.hidden = !shown;
+    // The game's prompts then name the page's controls rather than a pad's buttons.
+    callGame('vorrakai_touch_shown', ['number'], [shown ? 1 : 0]);
     if (!shown) {
       letGoOfAll();
       nameField.blur();
