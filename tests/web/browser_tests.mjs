@@ -524,9 +524,10 @@ async function openTouchGame(context, width, height) {
 const fieldPoint = (page, x, y) => [page.gameArea.x + x * page.gameArea.width / 800,
                                     page.gameArea.y + y * page.gameArea.height / 600];
 
-// The middle of the touch control shown with this text (or aria-label), and its box.
-async function control(page, text) {
-  const found = await page.evaluate(`(() => {
+// The middle of the touch control shown with this text (or aria-label), and its box; null
+// when none shows.
+async function findControl(page, text) {
+  return await page.evaluate(`(() => {
     for (const element of document.querySelectorAll('#touch .control')) {
       const r = element.getBoundingClientRect();
       const name = element.getAttribute('aria-label') || element.textContent.trim() || element.id;
@@ -534,6 +535,10 @@ async function control(page, text) {
     }
     return null;
   })()`);
+}
+
+async function control(page, text) {
+  const found = await findControl(page, text);
   expect(found, `no touch control "${text}" shows`);
   return found;
 }
@@ -616,12 +621,15 @@ async function turnWhileFiring(page) {
 }
 
 // The ship lost by holding the Shield control until the meter runs dry (and the field's
-// heat), to the screen after it.
+// heat), to the screen after it. A ship a rock has hit already (no Shield shows then) is
+// left lost as it is.
 async function loseShipByTouch(page) {
-  const [x, y] = await control(page, 'Shield');
-  await page.fingerDown(1, x, y);
-  await page.waitFrames(150);
-  await page.fingerUp(1);
+  const shield = await findControl(page, 'Shield');
+  if (shield) {
+    await page.fingerDown(1, shield[0], shield[1]);
+    await page.waitFrames(150);
+    await page.fingerUp(1);
+  }
   await page.waitFrames(30);
 }
 
@@ -1210,7 +1218,8 @@ const scenarios = {
   // control below it, at least 44 pixels and on the screen, the stick round; the page
   // neither scrolls nor zooms on a double tap; taps open and leave the options screen; a
   // tap on Start starts a game, two fingers turn the ship with the stick while Fire fires,
-  // and the high score's name is typed on the phone's own keyboard.
+  // and the high score's name is typed on the phone's own keyboard; turned on its side, the
+  // field and the controls move to where they are on a phone held so.
   async touchPortrait(context) {
     const page = await openTouchGame(context, 390, 844);
     await writeStored(page, 'highscores.dat', highScoreBytes(tableBelowZero));
@@ -1277,6 +1286,16 @@ const scenarios = {
     const stored = await waitForStored(page, 'highscores.dat', (bytes) => names(bytes).includes('ZED'), 10);
     expect(names(stored).includes('ZED'), `the table after a name typed on the phone: ${JSON.stringify(parseHighScores(stored))}`);
     expect(!(await page.evaluate('document.getElementById("touch").hidden')), 'the phone\'s keys hid the touch controls');
+
+    // The phone turned on its side: the field and the controls move to their places then.
+    await page.send('Emulation.setDeviceMetricsOverride', {width: 844, height: 390, deviceScaleFactor: 1, mobile: true});
+    await page.waitFor('document.getElementById("canvas").getBoundingClientRect().width === 520', 5,
+                       'the field to fit the phone turned on its side');
+    await page.waitFrames(3);
+    const turnedField = await page.evaluate('(() => { const r = document.getElementById("canvas").getBoundingClientRect(); ' +
+                                            'return [r.left, r.top, r.width, r.height]; })()');
+    expect(JSON.stringify(turnedField) === '[162,0,520,390]', `the field on the phone turned is at ${turnedField}`);
+    await expectControlsFit(page, 'the phone turned on its side', {besideField: true});
   },
 };
 

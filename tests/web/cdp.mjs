@@ -8,6 +8,10 @@ import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
 
+// The longest a command of the DevTools protocol may go unanswered (s): the slowest, a
+// picture of the page on a loaded machine, takes a second or two.
+const commandSeconds = 60;
+
 export class Browser {
   static async launch({width = 800, height = 600} = {}) {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'vorrakai-chromium-'));
@@ -68,8 +72,14 @@ export class Browser {
       const call = this.waiting.get(message.id);
       this.waiting.delete(message.id);
       if (!call) return;
-      if (message.error) call.reject(new Error(`${call.method}: ${message.error.message}`));
-      else call.resolve(message.result);
+      if (message.error) {
+        // Said with the test's own steps that sent the command.
+        const error = new Error(`${call.method}: ${message.error.message}`);
+        error.stack = `Error: ${error.message}\n${call.sentFrom}`;
+        call.reject(error);
+      } else {
+        call.resolve(message.result);
+      }
       return;
     }
     for (const listener of this.listeners) listener(message);
@@ -82,8 +92,19 @@ export class Browser {
     if (this.child.exitCode !== null || this.child.signalCode !== null || this.startError) {
       return Promise.reject(new Error(`${method}: chromium is not running`));
     }
+    // A command the browser never answers fails its scenario, rather than holding up every
+    // test after it.
     return new Promise((resolve, reject) => {
-      this.waiting.set(id, {resolve, reject, method});
+      const timer = setTimeout(() => {
+        if (!this.waiting.delete(id)) return;
+        reject(new Error(`${method}: no answer from chromium in ${commandSeconds} s`));
+      }, commandSeconds * 1000);
+      const settled = (settle) => (value) => {
+        clearTimeout(timer);
+        settle(value);
+      };
+      const sentFrom = new Error().stack.split('\n').slice(2).join('\n');
+      this.waiting.set(id, {resolve: settled(resolve), reject: settled(reject), method, sentFrom});
       this.input.write(JSON.stringify(message) + '\0');
     });
   }
@@ -178,7 +199,14 @@ export class Page {
   async waitFor(expression, seconds, what) {
     const end = Date.now() + seconds * 1000;
     for (;;) {
-      if (await this.evaluate(expression)) return;
+      let met = false;
+      try {
+        met = await this.evaluate(expression);
+      } catch (error) {
+        // A page loading anew answers nothing for a moment: asked again.
+        if (!/navigated or closed|context was destroyed|Cannot find context/.test(error.message)) throw error;
+      }
+      if (met) return;
       if (Date.now() > end) throw new Error(`waited ${seconds} s for ${what ?? expression}\n${this.console.join('\n')}`);
       await sleep(50);
     }
