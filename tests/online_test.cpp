@@ -653,6 +653,7 @@ struct TRequestCase {
     std::size_t mostAnswerBytes;
     int status;  // 0: no answer, and one line saying why
     std::string body;
+    const char* scheme = "http";
 };
 
 // What comes back of a request: the answer as the server gave it, up to its bound and
@@ -681,6 +682,12 @@ TEST_F(OnlineTest, RequestAnswersAreWholeOrNone) {
          },
          20000, 100, 301, "moved"},
         {"nothing listening", nullptr, 20000, 100, 0, ""},
+        // Asked over TLS, which the test's server does not speak: never asked in the clear.
+        {"https:// to a server of plain HTTP",
+         [](TGate&) {
+             return TReply{200, "in the clear"};
+         },
+         20000, 100, 0, "", "https"},
         {"a server that takes the request and says nothing",
          [](TGate& gate) {
              gate.WaitFor(30000);
@@ -709,7 +716,8 @@ TEST_F(OnlineTest, RequestAnswersAreWholeOrNone) {
         if (test.reply) server = std::make_unique<TTestServer>();
         if (server) server->On("GET", "/asked", [&](const TRequestSeen&) { return test.reply(gate); });
         THttpRequest request;
-        request.url = Address(server ? server->Port() : port) + "/asked";
+        request.url =
+            std::string(test.scheme) + "://127.0.0.1:" + std::to_string(server ? server->Port() : port) + "/asked";
         request.timeoutMs = test.timeoutMs;
         request.mostAnswerBytes = test.mostAnswerBytes;
         const int id = StartHttpRequest(request);
