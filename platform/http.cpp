@@ -1,5 +1,9 @@
-// HTTP away from the frame loop: libcurl on a thread of its own on the desktop, the page's
-// fetch in the browser; answers wait in a queue for the frame to take.
+// HTTP away from the frame loop, what every build shares: the queue where answers wait for
+// the frame to take them, the check of a server's address, and on the desktop the one
+// thread that makes the requests one after another and the reading of a server's
+// Retry-After. The transfer itself is the system's: libcurl in http_transport.cpp, WinHTTP
+// on Windows in http_transport_windows.cpp; in the browser the page's fetch, at the end of
+// this file.
 #include "platform/http.h"
 
 #include <algorithm>
@@ -15,12 +19,13 @@
 #include <string>
 #include <vector>
 #else
-#include <curl/curl.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <string_view>
 #include <thread>
+
+#include "platform/internal/http_transport.h"
 #endif
 
 namespace {
@@ -78,6 +83,24 @@ bool CheckServerAddress(const std::string& url, std::string& reason) {
 
 #ifndef __EMSCRIPTEN__
 
+int RetryAfterOfHeaderLine(std::string_view line) {
+    constexpr std::string_view kName = "retry-after:";
+    if (line.size() < kName.size()) return -1;
+    for (std::size_t at = 0; at < kName.size(); ++at) {
+        if (std::tolower(static_cast<unsigned char>(line[at])) != kName[at]) return -1;
+    }
+    // A number of seconds only: the header's other form, a date, read digit by digit would
+    // be a wait of weeks.
+    const std::size_t first = line.find_first_not_of(" \t", kName.size());
+    const std::size_t end = line.find_first_not_of("0123456789", first);
+    int seconds = 0;
+    if (end != first && line.find_first_not_of(" \t\r\n", end) == std::string_view::npos) {
+        for (std::size_t at = first; at < end && at < line.size() && seconds < 1000000; ++at)
+            seconds = seconds * 10 + (line[at] - '0');
+    }
+    return seconds;
+}
+
 namespace {
 
 // The one thread that makes the requests, one after another, and what it shares with the
@@ -89,131 +112,12 @@ struct TWorker {
     bool busy = false;
     bool stopping = false;
     std::atomic<bool> abandon{false};  // the request under way gives up at its next chance
-    CURLM* multi = nullptr;            // what the request under way waits in (under `mutex`)
     std::thread thread;
     bool started = false;
 };
 // Never destroyed: a thread left behind at the end of the program (a server that held it
 // past the second allowed) must not find its mutex gone while the program exits.
 TWorker& worker = *new TWorker;
-
-struct TTransfer {
-    std::string body;
-    std::size_t most = 0;
-    bool tooLarge = false;
-    int retryAfter = 0;
-};
-
-std::size_t TakeBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<TTransfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.body.size() + bytes > transfer.most) {
-        transfer.tooLarge = true;
-        return 0;  // ends the transfer
-    }
-    transfer.body.append(data, bytes);
-    return bytes;
-}
-
-std::size_t TakeHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<TTransfer*>(user);
-    const std::size_t bytes = size * count;
-    std::string line(data, bytes);
-    std::transform(line.begin(), line.end(), line.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (line.starts_with("retry-after:")) {
-        // A number of seconds only: the header's other form, a date, read digit by digit
-        // would be a wait of weeks.
-        const std::size_t first = line.find_first_not_of(" \t", 12);
-        const std::size_t end = line.find_first_not_of("0123456789", first);
-        int seconds = 0;
-        if (end != first && line.find_first_not_of(" \t\r\n", end) == std::string::npos) {
-            for (std::size_t at = first; at < end && at < line.size() && seconds < 1000000; ++at)
-                seconds = seconds * 10 + (line[at] - '0');
-        }
-        transfer.retryAfter = seconds;
-    }
-    return bytes;
-}
-
-// Asked by libcurl while it works: a request to give up is answered at once, whatever the
-// server is doing (a connection that never answers included).
-int KeepGoing(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return worker.abandon.load() ? 1 : 0; }
-
-THttpAnswer Perform(int id, const THttpRequest& request) {
-    THttpAnswer answer;
-    answer.id = id;
-    CURL* const curl = curl_easy_init();
-    if (!curl) {
-        answer.error = "cannot start a request";
-        return answer;
-    }
-    TTransfer transfer;
-    transfer.most = request.mostAnswerBytes;
-    curl_slist* headers = nullptr;
-    if (!request.contentType.empty())
-        headers = curl_slist_append(headers, ("Content-Type: " + request.contentType).c_str());
-    headers = curl_slist_append(headers, "Expect:");  // no waiting for a "100 Continue"
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vorrakai");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, TakeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, TakeHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, KeepGoing);
-    if (request.method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    }
-    // Waited for in a multi handle of its own, so that the program ending can wake the wait
-    // at once (curl_multi_wakeup) rather than at libcurl's next look at the progress, which
-    // on a connection that says nothing comes only about once a second.
-    CURLcode result = CURLE_FAILED_INIT;
-    CURLM* const multi = curl_multi_init();
-    if (multi && curl_multi_add_handle(multi, curl) == CURLM_OK) {
-        {
-            std::lock_guard<std::mutex> lock(worker.mutex);
-            worker.multi = multi;
-        }
-        int running = 1;
-        while (running > 0 && !worker.abandon.load()) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
-            if (running > 0) curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-        }
-        {
-            std::lock_guard<std::mutex> lock(worker.mutex);
-            worker.multi = nullptr;
-        }
-        result = worker.abandon.load() ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
-        int left = 0;
-        while (const CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE) result = message->data.result;
-        }
-        curl_multi_remove_handle(multi, curl);
-    }
-    if (multi) curl_multi_cleanup(multi);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (transfer.tooLarge) {
-        answer.error = "the server's answer is larger than " + std::to_string(request.mostAnswerBytes) + " bytes";
-    } else if (result != CURLE_OK) {
-        answer.error = curl_easy_strerror(result);
-    } else {
-        answer.status = static_cast<int>(status);
-        answer.body = std::move(transfer.body);
-        answer.retryAfterSeconds = transfer.retryAfter;
-    }
-    return answer;
-}
 
 void Work() {
     for (;;) {
@@ -227,17 +131,19 @@ void Work() {
             worker.waiting.pop_front();
             worker.busy = true;
         }
-        THttpAnswer answer = Perform(next.first, next.second);
+        THttpAnswer answer = PerformHttpRequest(next.first, next.second);
         if (!worker.abandon.load()) Deliver(std::move(answer));
     }
 }
 
 }  // namespace
 
+bool HttpRequestAbandoned() { return worker.abandon.load(); }
+
 int StartHttpRequest(THttpRequest request) {
     std::lock_guard<std::mutex> lock(worker.mutex);
     if (!worker.started) {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        StartHttpTransport();
         worker.started = true;
         worker.thread = std::thread(Work);
     }
@@ -259,11 +165,11 @@ void StopHttpRequests() {
         worker.stopping = true;
         worker.waiting.clear();
         worker.abandon = true;
-        if (worker.multi) curl_multi_wakeup(worker.multi);
+        InterruptHttpRequest();
         worker.wake.notify_one();
     }
-    // libcurl asks KeepGoing many times a second, so the thread ends at once; should a
-    // system call hold it beyond a second, the program does not wait for it.
+    // The request under way gives up as soon as it is woken, so the thread ends at once;
+    // should a system call hold it beyond a second, the program does not wait for it.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     for (;;) {
         {

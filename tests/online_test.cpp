@@ -6,12 +6,16 @@
 // comes. The rules' clock is the hand-moved one, so that a wait of ten minutes between two
 // tries costs the test nothing; only the network runs on real time, waited for up to a
 // generous bound.
+// (Before httplib.h, which on Windows brings windows.h, whose key macros would stand in for
+// the game's own key names.)
+#include "tests/test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <httplib.h>
 
 #include <chrono>
-#include <csignal>
+#include <condition_variable>
 #include <memory>
 #include <filesystem>
 #include <functional>
@@ -26,7 +30,6 @@
 #include "platform/http.h"
 #include "records/online.h"
 #include "records/replay_file.h"
-#include "tests/test_support.h"
 
 namespace {
 
@@ -38,6 +41,8 @@ struct TReply {
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers = {};
+    // Instead of the body, what the answer's stream is given by (the server's threads call it).
+    std::function<bool(httplib::DataSink&)> stream = nullptr;
 };
 
 struct TRequestSeen {
@@ -46,7 +51,10 @@ struct TRequestSeen {
 
 // Listens on 127.0.0.1 (a free port, or the one asked for) from construction to
 // destruction. A route is a method and a path ("/api/v1/replays/*" takes every path below);
-// anything else is answered 404.
+// anything else is answered 404. It writes to sockets the game has given up on (an answer
+// cut off at its bound): that fails the write and does not end the test, since cpp-httplib's
+// server ignores SIGPIPE on POSIX systems from its construction on, and Windows has no such
+// signal.
 class TTestServer {
 public:
     using TRoute = std::function<TReply(const TRequestSeen&)>;
@@ -125,7 +133,13 @@ private:
         const TReply reply = route ? route(seen) : TReply{404, R"({"error":"no such thing"})", {}};
         response.status = reply.status;
         for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-        response.set_content(reply.body, "application/json");
+        if (reply.stream) {
+            response.set_chunked_content_provider(
+                "application/json",
+                [stream = reply.stream](std::size_t, httplib::DataSink& sink) { return stream(sink); });
+        } else {
+            response.set_content(reply.body, "application/json");
+        }
     }
 
     httplib::Server server_;
@@ -134,6 +148,35 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, TRoute> routes_;
     std::vector<TRequestSeen> seen_;
+};
+
+// Holds the server's answers back until it is opened (at the latest when it goes, which
+// must come before the server's own end: a server waits for its answers), or for half a
+// minute.
+class TGate {
+public:
+    TGate() = default;
+    ~TGate() { Open(); }
+    TGate(const TGate&) = delete;
+    TGate& operator=(const TGate&) = delete;
+
+    void Open() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            open_ = true;
+        }
+        wake_.notify_all();
+    }
+    // Waits up to `ms` for the gate to open; whether it has.
+    bool WaitFor(int ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool open_ = false;
 };
 
 // A port on 127.0.0.1 where nothing listens: one a server had a moment ago.
@@ -249,15 +292,11 @@ protected:
     void SetUp() override {
         ResetGameGlobals();
         UseManualClock(1000);
-        // The test's server writes to sockets the game has given up on (an answer cut off at
-        // its bound); that must fail the write, not end the test.
-        oldPipeHandler_ = std::signal(SIGPIPE, SIG_IGN);
     }
     void TearDown() override {
         StopOnline();
         ResetOnline();
         UseRealClock();
-        std::signal(SIGPIPE, oldPipeHandler_);
     }
 
     // Sending to `url` from now on, as `--scores-server URL` and the next start leave it.
@@ -269,7 +308,6 @@ protected:
     }
 
     TTemporaryFolder folder_;
-    void (*oldPipeHandler_)(int) = nullptr;
 };
 
 // --- The world's table from a server that answers badly ---
@@ -584,6 +622,153 @@ TEST_F(OnlineTest, GamesQueuedWhileTheServerIsDownGoAfterARestart) {
         if (request.method == "POST") bodies.push_back(request.body);
     }
     EXPECT_EQ(bodies, (std::vector<std::string>{Text(EncodeReplay(Game(1))), Text(EncodeReplay(Game(2)))}));
+}
+
+// --- The requests themselves (platform/http.h), whichever client the system has ---
+
+// Waits for `done` to hold; false when it did not within a generous bound of real time.
+bool WaitUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The answer to request `id`, taken as the frames take them.
+bool AwaitAnswer(int id, THttpAnswer& answer) {
+    return WaitUntil([&] {
+        while (TakeHttpAnswer(answer)) {
+            if (answer.id == id) return true;
+        }
+        return false;
+    });
+}
+
+struct TRequestCase {
+    const char* what;
+    std::function<TReply(TGate& gate)> reply;  // none: nothing listens on the port
+    int timeoutMs;
+    std::size_t mostAnswerBytes;
+    int status;  // 0: no answer, and one line saying why
+    std::string body;
+    const char* scheme = "http";
+};
+
+// What comes back of a request: the answer as the server gave it, up to its bound and
+// within its time, or none at all, with the reason in one line.
+TEST_F(OnlineTest, RequestAnswersAreWholeOrNone) {
+    const std::string hundred(100, 'h');
+    const std::vector<TRequestCase> cases = {
+        {"an answer at its bound",
+         [&](TGate&) {
+             return TReply{200, hundred};
+         },
+         20000, 100, 200, hundred},
+        {"an answer a byte past its bound",
+         [&](TGate&) {
+             return TReply{200, hundred + "!"};
+         },
+         20000, 100, 0, ""},
+        {"a megabyte past a bound of a hundred bytes",
+         [](TGate&) {
+             return TReply{200, std::string(1 << 20, 'm')};
+         },
+         20000, 100, 0, ""},
+        {"a redirect, which comes back as it is",
+         [](TGate&) {
+             return TReply{301, "moved", {{"Location", "http://127.0.0.1:1/elsewhere"}}};
+         },
+         20000, 100, 301, "moved"},
+        {"nothing listening", nullptr, 20000, 100, 0, ""},
+        // Asked over TLS, which the test's server does not speak: never asked in the clear.
+        {"https:// to a server of plain HTTP",
+         [](TGate&) {
+             return TReply{200, "in the clear"};
+         },
+         20000, 100, 0, "", "https"},
+        {"a server that takes the request and says nothing",
+         [](TGate& gate) {
+             gate.WaitFor(30000);
+             return TReply{200, "too late"};
+         },
+         1000, 100, 0, ""},
+        // Each byte comes well within any one wait's limit: only a limit over the whole
+        // request ends it.
+        {"an answer that trickles in byte by byte",
+         [](TGate& gate) {
+             return TReply{200, "", {}, [&gate](httplib::DataSink& sink) {
+                               if (gate.WaitFor(50)) {
+                                   sink.done();
+                                   return true;
+                               }
+                               return sink.write("x", 1);
+                           }};
+         },
+         1000, 1 << 20, 0, ""},
+    };
+    for (const TRequestCase& test : cases) {
+        SCOPED_TRACE(test.what);
+        TGate gate;  // outlives the server, whose answers may wait on it
+        std::unique_ptr<TTestServer> server;
+        const int port = test.reply ? 0 : ClosedPort();
+        if (test.reply) server = std::make_unique<TTestServer>();
+        if (server) server->On("GET", "/asked", [&](const TRequestSeen&) { return test.reply(gate); });
+        THttpRequest request;
+        request.url =
+            std::string(test.scheme) + "://127.0.0.1:" + std::to_string(server ? server->Port() : port) + "/asked";
+        request.timeoutMs = test.timeoutMs;
+        request.mostAnswerBytes = test.mostAnswerBytes;
+        const int id = StartHttpRequest(request);
+        THttpAnswer answer;
+        ASSERT_TRUE(AwaitAnswer(id, answer));
+        EXPECT_EQ(answer.status, test.status) << answer.error;
+        EXPECT_EQ(answer.body, test.body);
+        if (test.status == 0) {
+            EXPECT_FALSE(answer.error.empty());
+            EXPECT_EQ(answer.error.find('\n'), std::string::npos) << answer.error;
+        } else {
+            EXPECT_EQ(answer.error, "");
+        }
+        EXPECT_LE(server ? server->CountOf("GET", "/asked") : 0, 1) << "asked more than once";
+        EXPECT_EQ(server ? server->CountOf("GET", "/elsewhere") : 0, 0) << "a redirect was followed";
+        gate.Open();
+        server.reset();
+    }
+}
+
+// The program ending gives up the request under way however the server behaves: here one
+// that has taken the request and will not answer for half a minute. The request thread is
+// done with it when the stop returns (not left behind, still waiting), no answer comes,
+// and requests after it are made afresh.
+TEST_F(OnlineTest, StopGivesUpARequestTheServerNeverAnswers) {
+    TGate gate;  // outlives the server, whose answer waits on it
+    TTestServer server;
+    server.On("GET", "/silent", [&](const TRequestSeen&) {
+        gate.WaitFor(30000);
+        return TReply{200, "too late"};
+    });
+    server.On("GET", "/table", TReply{200, "here"});
+    THttpRequest request;
+    request.url = server.Url() + "/silent";
+    StartHttpRequest(request);
+    request.url = server.Url() + "/table";
+    StartHttpRequest(request);  // waiting behind it: dropped
+    ASSERT_TRUE(WaitUntil([&] { return server.CountOf("GET", "/silent") == 1; }));
+    ASSERT_TRUE(HttpBusy());
+
+    StopHttpRequests();
+    EXPECT_FALSE(HttpBusy()) << "the request thread was left behind";
+    THttpAnswer answer;
+    EXPECT_FALSE(TakeHttpAnswer(answer)) << "an answer came after the stop: " << answer.status << " " << answer.error;
+    gate.Open();
+
+    const int id = StartHttpRequest(request);
+    ASSERT_TRUE(AwaitAnswer(id, answer));
+    EXPECT_EQ(answer.status, 200) << answer.error;
+    EXPECT_EQ(answer.body, "here");
+    EXPECT_EQ(server.CountOf("GET", "/table"), 1);
 }
 
 // --- Settings ---

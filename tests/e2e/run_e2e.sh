@@ -17,6 +17,7 @@ set -euo pipefail
 
 game=$1 probe=$2 close_request=$3 scenario=$4 window_manager=${5:-}
 game_command=("$game")  # how start_game starts it; a scenario may start it another way
+scores_verifier=$game   # what the score server plays each game again with (start_scores_server)
 audio_driver=dummy      # SDL's audio driver for start_game; "disk" records what is played
 video_driver=x11        # SDL's video driver for start_game (the Windows checks use SDL's own, "windows")
 
@@ -487,8 +488,8 @@ lose_every_ship() {
 }
 
 # The score server (VORRAKAI_SCORES_SERVER), on the loopback, its database in the scratch
-# folder and the game under test its verifier; on a free port, or on `port`. Sets scores_pid,
-# scores_port and scores_url.
+# folder and scores_verifier (the game under test) its verifier; on a free port, or on
+# `port`. Sets scores_pid, scores_port and scores_url.
 scores_pid=
 scores_port=
 scores_url=
@@ -500,7 +501,7 @@ start_scores_server() {
     touch "$scratch/scores.log"
     # No bound on the verifier's address space: a sanitized game reserves terabytes of it
     # for its shadow memory (the bounds are the server's own tests' business).
-    "$scores" --listen "127.0.0.1:$port" --database "$scratch/scores.db" --verifier "$game" \
+    "$scores" --listen "127.0.0.1:$port" --database "$scratch/scores.db" --verifier "$scores_verifier" \
         --workers 1 --verify-memory 0 >>"$scratch/scores.log" 2>&1 &
     scores_pid=$!
     scores_port=
@@ -1004,7 +1005,7 @@ scenario_wayland_title_bar() {
 scenario_world_table() {
     start_display
     start_scores_server
-    game_command=("$game" --scores-server "$scores_url")
+    game_command+=(--scores-server "$scores_url")
     start_game
     grep -q "online.opt" "$scratch/game.log" || fail "the game did not say where it keeps its choice"
     [[ $(head -n 1 "$work/online.opt") == "server $scores_url"$'\r' ]] || fail "online.opt: $(cat -A "$work/online.opt")"

@@ -8,10 +8,12 @@
 set -euo pipefail
 exe=$(realpath "$1") probe_tool=$(realpath "$2") windows_scenario=$3
 # The scenarios move between folders: every tool by its full path.
-if [[ -n ${VORRAKAI_REFERENCE_PICTURES:-} ]]; then
-    VORRAKAI_REFERENCE_PICTURES=$(realpath "$VORRAKAI_REFERENCE_PICTURES")
-    export VORRAKAI_REFERENCE_PICTURES
-fi
+for tool in VORRAKAI_REFERENCE_PICTURES VORRAKAI_SCORES_SERVER VORRAKAI_VERIFIER; do
+    if [[ -n ${!tool:-} ]]; then
+        printf -v "$tool" '%s' "$(realpath -m "${!tool}")"
+        export "$tool"
+    fi
+done
 here=$(cd "$(dirname "$0")" && pwd)
 wine_run=$here/../../tools/windows/wine_run.sh
 # (The close-request tool is not used here.)
@@ -20,6 +22,9 @@ source "$here/../e2e/run_e2e.sh" "$exe" "$probe_tool" true "$windows_scenario"
 cp "$exe" "$work/vorrakai.exe"
 game_command=("$wine_run" "$work/vorrakai.exe")
 video_driver=windows
+# The score server is a program of this system, so it plays games again with the native
+# game (VORRAKAI_VERIFIER), which must bring a game recorded on Windows to the same end.
+scores_verifier=${VORRAKAI_VERIFIER:-}
 # The game itself is no file of the game's.
 files_in_work() { (cd "$work" && ls -A | grep -vx vorrakai.exe || true); }
 
@@ -237,6 +242,14 @@ scenario_unwritable_folders_as_player() {
     [[ -z $(files_in_work) ]] || fail "files were left in the game's folder: $(files_in_work)"
     [[ -z $(ls -A "$data") ]] || fail "files were left in the data folder: $(ls -A "$data")"
     stop_player_wine
+}
+
+# The world's table from Windows: the game lost under Wine goes to the real score server
+# (VORRAKAI_SCORES_SERVER, the native build's), which plays it again and lists it, and the
+# title shows the world's table with it: the Linux scenario as it is (run_e2e.sh).
+scenario_world_table_from_windows() {
+    [[ -x $scores_verifier ]] || { echo "SKIP: no native game to verify the games with (VORRAKAI_VERIFIER)"; exit 77; }
+    scenario_world_table
 }
 
 if ! declare -F "scenario_$windows_scenario" >/dev/null; then

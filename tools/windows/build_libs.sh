@@ -2,7 +2,9 @@
 # Builds the libraries the Windows game links (zlib, libpng, FreeType, SDL2, SDL2_mixer) as
 # static libraries for 64-bit Windows, with Debian's MinGW-w64, from Debian's own source
 # packages, once, into a cache folder outside every build folder, and prints that folder
-# (the prefix to build the game against).
+# (the prefix to build the game against). Beside them, for the tests only, cpp-httplib's
+# single header from its source package: the tests' own score server (Debian's binary
+# package has the header split, its other half a Linux library).
 #
 # The folder is keyed by the versions of the desktop game's libraries and of the cross
 # compiler, so a later build, or a fresh clone on the same machine, finds it ready. Two
@@ -23,7 +25,7 @@ version_of() { apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ && $2 != "(
 [[ -n $(version_of libsdl2-dev) ]] || "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=300 update -qq >&2
 key="sdl2-$(version_of libsdl2-dev)_mixer-$(version_of libsdl2-mixer-dev)_png-$(version_of libpng-dev)"
 key+="_zlib-$(version_of zlib1g-dev)_freetype-$(version_of libfreetype-dev)"
-key+="_mingw-$(version_of g++-mingw-w64-x86-64-posix)"
+key+="_httplib-$(version_of libcpp-httplib-dev)_mingw-$(version_of g++-mingw-w64-x86-64-posix)"
 key=${key//[:~+]/.}
 prefix=$cache_root/$key
 [[ -f $prefix/.complete ]] && { echo "$prefix"; exit 0; }
@@ -52,7 +54,8 @@ source "$(dirname "$0")/../debian_sources.sh"
 ensure_debian_sources
 step "fetching the Debian sources"
 mkdir -p "$work/src"
-(cd "$work/src" && apt-get source -qq libsdl2 libsdl2-mixer libpng1.6 zlib freetype >>"$log" 2>&1) || fail
+(cd "$work/src" && apt-get source -qq libsdl2 libsdl2-mixer libpng1.6 zlib freetype cpp-httplib >>"$log" 2>&1) ||
+    fail
 src() { find "$work/src" -maxdepth 1 -mindepth 1 -type d -name "$1-[0-9]*" | head -1; }
 
 cmake_common=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release
@@ -99,6 +102,10 @@ step "SDL2_mixer (WAV only)"
     -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_WAVPACK=OFF -DSDL2MIXER_WAVE=ON \
     -DSDL2MIXER_DEPS_SHARED=OFF &&
     cmake --build build-mixer -j$jobs && cmake --install build-mixer) >>"$log" 2>&1 || fail
+
+step "cpp-httplib (the tests' score server)"
+mkdir -p "$prefix/include/cpp-httplib"
+cp "$(src cpp-httplib)/httplib.h" "$prefix/include/cpp-httplib/" >>"$log" 2>&1 || fail
 
 # The licences of what is linked into the game, for the zip beside it.
 for pair in "zlib:$(src zlib)/README" "libpng:$(src libpng1.6)/LICENSE" \
