@@ -36,9 +36,12 @@ bool IsScreenshotName(const std::string& name) {
 void RemoveLeftoverScreenshotTemporaries() { RemoveLeftoverTemporaries("", IsScreenshotName); }
 
 std::string ScreenshotName(const std::tm& local) {
-    char name[64];
-    const std::size_t length = std::strftime(name, sizeof name, "screenshot-%Y%m%d%H%M%S.png", &local);
-    return std::string(name, length);
+    // The fields written as numbers, as strftime's %Y%m%d%H%M%S would: Windows' strftime
+    // takes a leap second (60) for a bad time and writes nothing at all.
+    char name[96];
+    std::snprintf(name, sizeof name, "screenshot-%d%02d%02d%02d%02d%02d.png", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return name;
 }
 
 void SaveScreenshot() {

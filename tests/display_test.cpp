@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -15,13 +13,14 @@
 #include "platform/clock.h"
 #include "platform/image.h"
 #include "platform/keyboard.h"
+#include "tests/system_support.h"
 
 namespace {
 
 class DisplayTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
         UseManualClock(5000);
         SetWindowTitle("Vorrakai");
         ASSERT_TRUE(OpenDisplay(800, 600, false)) << SDL_GetError();
@@ -47,67 +46,10 @@ protected:
     }
 };
 
-// The environment variables named, unset for the test's life and put back afterwards.
-class TUnsetEnvironment {
-public:
-    explicit TUnsetEnvironment(std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            const char* value = std::getenv(name);
-            saved_.push_back({name, value != nullptr, value ? value : ""});
-            unsetenv(name);
-        }
-    }
-    ~TUnsetEnvironment() {
-        for (const TSaved& entry : saved_) {
-            if (entry.wasSet) {
-                setenv(entry.name.c_str(), entry.value.c_str(), 1);
-            } else {
-                unsetenv(entry.name.c_str());
-            }
-        }
-    }
-    TUnsetEnvironment(const TUnsetEnvironment&) = delete;
-    TUnsetEnvironment& operator=(const TUnsetEnvironment&) = delete;
-
-private:
-    struct TSaved {
-        std::string name;
-        bool wasSet;
-        std::string value;
-    };
-    std::vector<TSaved> saved_;
-};
-
-// With neither X nor Wayland, SDL would fall back on its own to a driver that shows
-// nothing; that is no display. Named in SDL_VIDEODRIVER, the same drivers open, as every
-// headless test relies on.
-TEST(NoDisplay, DriversThatShowNothingCountOnlyWhenAskedForByName) {
-    const TUnsetEnvironment unset({"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"});
-    if (OpenDisplay(800, 600, false)) {
-        const std::string driver = SDL_GetCurrentVideoDriver();
-        CloseDisplay();
-        if (driver != "offscreen" && driver != "dummy" && driver != "evdev") {
-            GTEST_SKIP() << "this machine shows pictures without X or Wayland, through " << driver;
-        }
-        FAIL() << "the display opened on SDL's " << driver << " driver, which shows nothing";
-    }
-    EXPECT_FALSE(DisplayIsOpen());
-    EXPECT_NE(DisplayFailureReason().find("shows nothing"), std::string::npos)
-        << "the reason given: " << DisplayFailureReason();
-
-    for (const char* named : {"dummy", "offscreen"}) {
-        setenv("SDL_VIDEODRIVER", named, 1);
-        EXPECT_TRUE(OpenDisplay(800, 600, false)) << named << ": " << SDL_GetError();
-        EXPECT_EQ(DisplayFailureReason(), "");
-        CloseDisplay();
-    }
-}
-
 // A display that cannot be opened says why, in SDL's words: here a driver that does not
 // exist.
 TEST(NoDisplay, AFailureSaysSdlsReason) {
-    const TUnsetEnvironment unset({"SDL_VIDEODRIVER"});
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    const TScopedEnvironment driver("SDL_VIDEODRIVER", "no-such-driver");
     EXPECT_FALSE(OpenDisplay(800, 600, false));
     EXPECT_FALSE(DisplayIsOpen());
     EXPECT_NE(DisplayFailureReason().find("no-such-driver"), std::string::npos)

@@ -20,7 +20,7 @@
 #include "shell/screen_handover.h"
 #include "state/assets.h"
 #include "state/game_values.h"
-#include "tests/posix_support.h"
+#include "tests/system_support.h"
 #include "tests/test_support.h"
 
 namespace {

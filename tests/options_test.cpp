@@ -10,7 +10,7 @@
 
 #include "platform/keyboard.h"
 #include "state/game_values.h"
-#include "tests/posix_support.h"
+#include "tests/system_support.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -1,7 +1,7 @@
-// Test helpers that set their scene with POSIX itself: a file-size limit, a second user, pipes,
-// sockets and devices at a file's name, a stopped second copy of the game holding a lock,
-// and a watchdog. Only the tests that run on Linux include it; the Windows build leaves them
-// out (tests/CMakeLists.txt).
+// Test helpers that set their scene with POSIX itself: a second user, pipes, sockets and
+// devices at a file's name, what stands at a name as lstat sees it, a stopped second copy of
+// the game holding a lock, and a watchdog. Only the tests that run on Linux include it (the
+// *_posix_test.cpp files); the Windows build leaves them out (tests/CMakeLists.txt).
 #pragma once
 
 #include <fcntl.h>
@@ -15,21 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/system_support.h"
 #include "tests/test_support.h"
-
-// Runs `action` with files limited to `maxBytes`, so that a write past it fails the way a
-// full disk does (folder permissions would not stop root).
-inline void WithFileSizeLimit(rlim_t maxBytes, const std::function<void()>& action) {
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limited = old;
-    limited.rlim_cur = maxBytes;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &limited);
-    action();
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-}
 
 // Runs `save` in a child process that has given up root for the ordinary user kNobody (root
 // passes every permission check, so a test of modes or unwritable files proves nothing as

@@ -34,7 +34,6 @@
 #include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
-#include "tests/posix_support.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -578,10 +577,7 @@ TEST_F(ReplayGames, AnyInputOnAnyScreenIsRecordedCompletely) {
         if (seed % 2 == 0) fs::create_directory("game.opt");
         // A table any score enters for others: their games end at the name entry.
         if (seed % 3 != 0) {
-            TBytes table;
-            for (int place = 0; place < kHighScorePlaces; ++place)
-                table.insert(table.end(), {0xFF, 0xFF, 0xFF, 0xFF, '\r', '\n'});
-            WriteFileBytes(highScoreFile, table);
+            WriteFileBytes(highScoreFile, TableOfNamelessScores(-1));
             LoadHighScores();
         }
         game.menuChoice = 1;
@@ -935,18 +931,15 @@ TEST(TableReplays, EachEntryKeepsItsGameAsTheTableChanges) {
     }
 }
 
-// Nothing but this game's own files is ever removed: a link, a folder or a file of the
-// player's under a table game's name, a game of other rules, and the old place files stay.
+// Nothing but this game's own files is ever removed: a folder or a file of the player's
+// under a table game's name, a game of other rules, and the old place files stay. (And a
+// link: replay_posix_test.cpp.)
 TEST(TableReplays, OnlyItsOwnFilesAreEverRemoved) {
     TTemporaryFolder folder;
     TReplay replay = SmallReplay();
     replay.score = 100;
     replay.name = "X";
     const TBytes bytes = EncodeReplay(replay);
-    const std::string name = TableReplayName(bytes, 100, "X");
-    fs::create_directory("elsewhere");
-    WriteFileBytes("elsewhere/keep", bytes);
-    fs::create_symlink("elsewhere/keep", name);
     fs::create_directory(TableReplayName(EncodeReplay(SmallReplay()), 1234, "ACE"));
     TBytes other = bytes;
     other[8] = 1;  // recorded by older rules
@@ -956,11 +949,8 @@ TEST(TableReplays, OnlyItsOwnFilesAreEverRemoved) {
     TBytes renamed = bytes;
     const std::string wrongName = "highscore-100-X-0123456789abcdef.replay";  // not what its bytes say
     WriteFileBytes(wrongName, renamed);
-    const std::string linkBefore = WhatStandsAt(name);
     RemoveUnmatchedTableReplays("", THighScoreTable::Load(highScoreFile));
-    EXPECT_EQ(WhatStandsAt(name), linkBefore);
     EXPECT_TRUE(fs::is_directory(TableReplayName(EncodeReplay(SmallReplay()), 1234, "ACE")));
-    EXPECT_EQ(ReadFileBytes("elsewhere/keep"), bytes);
     EXPECT_TRUE(fs::exists(otherName));
     EXPECT_TRUE(fs::exists("highscore-1.replay"));
     EXPECT_TRUE(fs::exists(wrongName));

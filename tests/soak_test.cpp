@@ -7,8 +7,6 @@
 // the four seeds), so that a sanitizer build can run a shorter one; how often each screen
 // was reached is then shown but not checked. VORRAKAI_SOAK_SEED runs that one seed alone, with the
 // same frames per seed, to reproduce a failure.
-#include <malloc.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -41,6 +39,7 @@
 #include "shell/ship_lost_screen.h"
 #include "state/game_values.h"
 #include "tests/scenario.h"
+#include "tests/system_support.h"
 #include "tests/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -113,12 +112,6 @@ bool IsBuiltInName(const std::string& name) {
         if (name == builtIn) return true;
     }
     return false;
-}
-
-// Bytes malloc has handed out and not had back, small blocks and mapped ones together.
-std::size_t HeapBytesInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 // The simulated player. Each frame it looks at the screen and chooses the keys of the next

@@ -68,7 +68,7 @@ class SoundTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         // ctest sets these; running the binary by hand should not need a real device either.
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
         ShutdownAudio();
         if (WithDevice()) {
             ASSERT_TRUE(InitAudio());
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Sound, SoundTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "DummyDevice" : "Silent"; });
 
 TEST(SoundDevice, SoundLoadedBeforeTheDeviceOpensStillPlaysOnIt) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     ShutdownAudio();
     const TSound sound = LoadSound(Register("res/test-early.wav", MakeWav()));
     ASSERT_FALSE(sound.IsEmpty());
@@ -170,7 +170,7 @@ TEST(SoundDevice, SoundLoadedBeforeTheDeviceOpensStillPlaysOnIt) {
 // The volume is the mixer's master volume: every channel alike, clamped to silence and to
 // each sound as made, and kept while the device is closed for when it opens again.
 TEST(SoundVolume, SetsTheMixersMasterVolumeAndIsKeptAcrossAClosedDevice) {
-    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     const struct {
         const char* what;
         float level;

@@ -2,7 +2,8 @@
 // "game.opt" and "highscores.dat", a fresh folder (the game writes its files into the
 // working directory), whole-file bytes, the game reset as start-up leaves it, stderr caught,
 // and the game's pictures, sounds and fonts. (Helpers that need POSIX to set their scene
-// are in tests/posix_support.h.)
+// are in tests/posix_support.h, and those whose insides differ by system in
+// tests/system_support.h.)
 #pragma once
 
 #include <SDL.h>
@@ -234,13 +235,24 @@ inline TBindings BindingsOf(const TSettings& settings) {
 inline TSettings GlobalSettings() { return SettingsOf(screenMode, keys); }
 
 // One record of "highscores.dat": the score, the name, CR LF.
+// (Put together as text: MinGW's GCC 12 warns of overflows that are not there when the
+// vector is.)
 inline TBytes ScoreRecord(std::int32_t score, const std::string& name) {
-    TBytes bytes;
-    AppendInt(bytes, score);
-    bytes.insert(bytes.end(), name.begin(), name.end());
-    bytes.push_back('\r');
-    bytes.push_back('\n');
-    return bytes;
+    std::string text(4, '\0');
+    for (std::size_t i = 0; i < 4; ++i) text[i] = static_cast<char>(static_cast<std::uint32_t>(score) >> (8 * i));
+    text += name;
+    text += "\r\n";
+    return TBytes(text.begin(), text.end());
+}
+
+// "highscores.dat" with `score` and no name in every place: a table that any game enters.
+inline TBytes TableOfNamelessScores(std::int32_t score) {
+    std::string text;
+    for (int place = 0; place < kHighScorePlaces; ++place) {
+        const TBytes record = ScoreRecord(score, "");
+        text.append(record.begin(), record.end());
+    }
+    return TBytes(text.begin(), text.end());
 }
 
 inline TBytes Concatenated(std::initializer_list<TBytes> parts) {
