@@ -234,8 +234,8 @@ int OptionsRowAt(int x, int y) {
             if (x >= kSettingLeft && x < kSettingRight && y >= shown.labelY && y < shown.labelY + kHighlightHeight) {
                 return row;
             }
-        } else if (x >= shown.highlightX && x < shown.highlightX + kHighlightWidth && y >= shown.highlightY - kButtonSlack &&
-                   y < shown.highlightY + kHighlightHeight + kButtonSlack) {
+        } else if (x >= shown.highlightX && x < shown.highlightX + kHighlightWidth &&
+                   y >= shown.highlightY - kButtonSlack && y < shown.highlightY + kHighlightHeight + kButtonSlack) {
             return row;
         }
     }

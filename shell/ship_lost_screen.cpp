@@ -74,8 +74,9 @@ void DrawShipLostScreen() {
 const char* ShipLostPrompt() {
     // On a touch screen the pad is the page's controls, whose A is the OK button.
     const bool touch = PadInUse() && TouchControlsShown();
-    if (game.shipsLeft == 0) return touch ? "Tap OK to Retry" : (PadInUse() ? "Press A to Retry" : "Press ENTER to Retry");
-    return touch ? "Tap OK to Continue" : (PadInUse() ? "Press A to Continue" : "Press Space to Continue");
+    if (touch) return game.shipsLeft == 0 ? "Tap OK to Retry" : "Tap OK to Continue";
+    if (game.shipsLeft == 0) return PadInUse() ? "Press A to Retry" : "Press ENTER to Retry";
+    return PadInUse() ? "Press A to Continue" : "Press Space to Continue";
 }
 
 bool NameEntryShown() { return game.state == STATE_SHIP_LOST && AsksForName(); }

@@ -117,7 +117,8 @@ TEST_F(TouchTest, TheOptionsScreenIsWorkedByTaps) {
     EXPECT_EQ(optionsScreen.row, 9);
     EXPECT_NE(options.editKeys[TControl::Fire], 'Q') << "a tap on Defaults did not restore the defaults";
 
-    options.editScreen = 1 - options.editScreen;  // (Defaults put the window back)
+    // (Defaults put the window back.)
+    options.editScreen = 1 - options.editScreen;
     TapAt(200, 440);  // Save, a little above its highlight
     EXPECT_EQ(optionsScreen.row, 8);
     EXPECT_EQ(SettingsReadFrom(ReadFileBytes(folder + "/game.opt")), SettingsOf(options.editScreen, options.editKeys))
