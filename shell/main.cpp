@@ -12,6 +12,7 @@
 #include "shell/replay.h"
 
 int main(int argc, char** argv) {
+    JoinStartingTerminal();
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     std::vector<const char*> argumentTexts;
     for (const std::string& argument : arguments) argumentTexts.push_back(argument.c_str());

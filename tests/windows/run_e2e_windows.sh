@@ -244,6 +244,30 @@ scenario_unwritable_folders_as_player() {
     stop_player_wine
 }
 
+# Ctrl+C in the console the game was started from ends it through its own way out. Under
+# Wine a program started from cmd shares cmd's console, and SIGINT to its process is that
+# console's Ctrl+C. The game is in play when it comes; its exit status, as cmd tells it, is
+# 130, which only the game's way out gives (128 + SIGINT: a kill, or Wine ending it without
+# the game, gives none such), and nothing is left behind in its folder.
+scenario_ctrl_c_in_its_console() {
+    start_display
+    game_command=("$wine_run" cmd.exe /v:on /c 'vorrakai.exe & echo the game ended with status !errorlevel!')
+    start_game
+    press Return
+    wait_for_bright "the heads-up text of play" 60 20 10 180 40
+    # The game's own process: the one of that name working in this scenario's folder.
+    local game="" candidate
+    for candidate in $(pgrep -x vorrakai.exe || true); do
+        [[ $(readlink "/proc/$candidate/cwd" 2>/dev/null) == "$work" ]] && game=$candidate
+    done
+    [[ -n $game ]] || fail "no process of the game's works in $work"
+    kill -INT "$game"
+    wait_for_game_end 15 "Ctrl+C"
+    grep -q 'the game ended with status 130' "$scratch/game.log" ||
+        fail "the game did not end through its own way out after Ctrl+C: $(tail -n 5 "$scratch/game.log")"
+    expect_only_files
+}
+
 # The world's table from Windows: the game lost under Wine goes to the real score server
 # (VORRAKAI_SCORES_SERVER, the native build's), which plays it again and lists it, and the
 # title shows the world's table with it: the Linux scenario as it is (run_e2e.sh).
