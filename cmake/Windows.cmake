@@ -37,8 +37,9 @@ add_link_options(-static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
 # Where the tests find Wine: every test program built here runs under it (ctest and the
-# test discovery alike), through tools/windows/wine_run.sh, which keeps a prefix of its own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/windows/wine_run.sh)
+# test discovery alike), through tools/windows/wine_test.sh, which starts again a program
+# Wine ended before it ran, and tools/windows/wine_run.sh, which keeps a prefix of its own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/tools/windows/wine_test.sh)
 
 # GoogleTest from Debian's source package (googletest), built with the cross compiler.
 set(VORRAKAI_GOOGLETEST_SOURCE /usr/src/googletest)

@@ -64,7 +64,7 @@ fi
 if [[ -f $windows_build_dir/vorrakai.exe ]]; then
     windows_build_dir=$(cd "$windows_build_dir" && pwd)
     check windows "$windows_build_dir/vorrakai.exe" "$windows_build_dir/vorrakai_trig_probe.exe" \
-        "$source_dir/tools/windows/wine_run.sh"
+        "$source_dir/tools/windows/wine_test.sh"
     # Windows ends the lines a program prints with CR LF; the words are what must agree.
     for fixture in "${fixtures[@]}"; do
         if [[ -f $scratch/windows-$fixture.json ]]; then sed -i 's/\r$//' "$scratch/windows-$fixture.json"; fi

@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Runs a program of the Windows build under Wine: what ctest and the test discovery call for
-# every test program of build-windows/ (CMAKE_CROSSCOMPILING_EMULATOR), and what the scripts
-# call for vorrakai.exe. The Wine prefix is made once, under a lock, and kept in a cache
+# Runs a program of the Windows build under Wine: what the scripts call for vorrakai.exe,
+# and what the test programs of build-windows/ run through (tools/windows/wine_test.sh). The Wine prefix is made once, under a lock, and kept in a cache
 # folder (VORRAKAI_WINE_PREFIX names another); Wine's own messages are left out.
 #
 #   tools/windows/wine_run.sh PROGRAM.exe [ARGUMENTS...]
