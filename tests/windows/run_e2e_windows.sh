@@ -19,6 +19,12 @@ wine_run=$here/../../tools/windows/wine_run.sh
 # (The close-request tool is not used here.)
 source "$here/../e2e/run_e2e.sh" "$exe" "$probe_tool" true "$windows_scenario"
 
+# A Wine server still up for programs that ran without a display (the unit tests just
+# before) keeps their desktop, where no window of the game can go ("Couldn't create window"):
+# it ends by itself moments after its last program, and the scenario waits for that.
+WINEPREFIX=${VORRAKAI_WINE_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/vorrakai-wine-prefix} timeout 30 wineserver -w \
+    2>/dev/null || true
+
 cp "$exe" "$work/vorrakai.exe"
 game_command=("$wine_run" "$work/vorrakai.exe")
 video_driver=windows
