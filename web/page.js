@@ -199,6 +199,8 @@
   Module['showTouchControls'] = function(controls) {
     if (controls === touchControls) return;
     touchControls = controls;
+    // (A touch that came while the game was still loading was told to nobody.)
+    callGame('vorrakai_touch_shown', ['number'], [touchShown ? 1 : 0]);
     // A finger on a control of the screen before lets go of it.
     letGoOfAll();
     if (controls !== 'name') {
