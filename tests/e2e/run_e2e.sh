@@ -164,6 +164,12 @@ press() {
     done
 }
 
+# From the title with Start highlighted: Options; on the options screen Fire, which waits
+# for a key, gets Space; six rows down to Save, and Save is pressed.
+rebind_fire_to_space_and_save() {
+    press Down Return Down Return space Down Down Down Down Down Down Return
+}
+
 # Waits up to `seconds` for the game's process to end, and fails when it is still running
 # then ("the game was still running N s after `what`"); sets game_status to its exit status.
 game_status=
@@ -624,8 +630,7 @@ scenario_screenshot_in_play() {
 scenario_options_rebind_and_save() {
     start_display
     start_game
-    # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice saved
     expect_running
     expect_options_file 0 32 160 38 40 37 39
@@ -829,7 +834,7 @@ scenario_damaged_files() {
 scenario_unwritable_folder() {
     start_display
     start_game no-writes
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice not-saved
     press Escape Up Return  # the title's highlight is still on Options
     wait_for_bright "the heads-up text of play" 60 20 10 180 40
@@ -1276,8 +1281,7 @@ scenario_installed_menu_entry() {
     startup_class=$(sed -n 's/^StartupWMClass=//p' "$desktop")
     [[ -n $startup_class && $wm_class == *"\"$startup_class\""* ]] ||
         fail "the window's $wm_class does not match StartupWMClass=$startup_class"
-    # Title: Options. Options screen: Fire, wait for a key, Space; six rows down to Save.
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     local folder=$data_home/vorrakai tries
     for ((tries = 0; tries < 200; tries++)); do
         [[ -f $folder/game.opt ]] && break

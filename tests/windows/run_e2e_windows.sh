@@ -84,7 +84,7 @@ scenario_title_play_screenshot_sigterm() {
 scenario_rebind_save_restart() {
     start_display
     start_game
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice saved
     expect_options_file 0 32 160 38 40 37 39
     terminate_under_wine
@@ -105,7 +105,7 @@ scenario_save_faults() {
     chmod a-w "$work/game.opt"
     keep_copies game.opt
     start_game
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice not-saved
     expect_unchanged game.opt
     terminate_under_wine
@@ -113,7 +113,7 @@ scenario_save_faults() {
     # What a kill in the middle of a save leaves: the temporary file, the old file whole.
     printf 'half' >"$work/.game.opt.tmp-AbC123"
     start_game
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice saved
     expect_options_file 0 32 160 38 40 37 39
     expect_only_files game.opt
@@ -175,7 +175,7 @@ scenario_kills_at_a_save() {
         note "round $round: game.opt is the $([[ $shown == "$old" ]] && echo old || echo new) file; left: $(files_in_work | tr '\n' ' ')"
     done
     start_game
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice saved
     expect_options_file 0 32 160 38 40 37 39
     terminate_under_wine
@@ -221,7 +221,7 @@ scenario_unwritable_folders_as_player() {
     game_command=("${as_player[@]}" "$wine_run" "$work/vorrakai.exe")
 
     start_game
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice saved
     terminate_under_wine
     local data
@@ -235,7 +235,7 @@ scenario_unwritable_folders_as_player() {
     chown root:root "$data"
     chmod 755 "$data"
     start_game
-    press Down Return Down Return space Down Down Down Down Down Down Return
+    rebind_fire_to_space_and_save
     expect_notice not-saved
     press Escape Up Return  # the title's highlight is still on Options
     wait_for_bright "the heads-up text of play" 60 20 10 180 40
